@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+/// The application record: folders and files of the installation, the title,
+/// the view shown, and the user count kept in users.ini.
+class TMain {
+public:
+    /// Derives every folder and file path from the program folder.
+    void SetAppFolder(const QString &appFolder);
+
+    QString AppFolder, UsersFolder, ConfigFolder, FundFolder;
+    QString UsersIni, CopyFileIni;
+    QString AppTitle = QStringLiteral("Velora-理财账本");
+    int CurrentView = 0;
+    bool InternetOn = true;
+    bool SettingsChanged = false;
+
+    int GetUserCount() const;
+    void SetUserCount(int n) const;
+
+    /// The entries of the list group_name in `file`.
+    QStringList LoadListToStrings(const QString &group, const QString &file,
+                                  const QString &name) const;
+    void AppendToList(const QString &value, const QString &group, const QString &file,
+                      const QString &name) const;
+};

@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+/// The rows of one query, held compactly: per cell one type byte and one
+/// 8-byte slot (a whole number, a number, or where a text lies in one shared
+/// UTF-8 buffer). No per-cell objects, so a million ledger rows take a few
+/// tens of megabytes; texts become QString only when shown.
+class ResultSet {
+public:
+    enum CellType : uint8_t { Null = 0, Integer = 1, Float = 2, Text = 3 };
+
+    /// Steps the prepared statement to its end, keeping every row.
+    /// Returns the engine's final result code.
+    int load(sqlite3_stmt *stmt);
+
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_names.size()); }
+    const QStringList &columnNames() const { return m_names; }
+    /// Index of the column named exactly `name`, or -1.
+    int columnIndex(const QString &name) const { return int(m_names.indexOf(name)); }
+
+    CellType type(int row, int col) const { return CellType(m_types[cell(row, col)]); }
+    bool isNull(int row, int col) const { return type(row, col) == Null; }
+    /// The cell as text: texts as stored, numbers in their shortest form.
+    QString text(int row, int col) const;
+    /// The cell as a number: numbers as stored, texts read as numbers (0 otherwise).
+    double number(int row, int col) const;
+    qint64 integer(int row, int col) const;
+    /// The cell as QVariant: null, qlonglong, double or QString.
+    QVariant value(int row, int col) const;
+    /// Orders two rows by one column: numbers before texts, texts by their bytes.
+    int compare(int rowA, int rowB, int col) const;
+    /// Bytes held, for the memory benchmark.
+    size_t memoryBytes() const;
+
+private:
+    size_t cell(int row, int col) const { return size_t(row) * m_names.size() + size_t(col); }
+    std::string_view bytes(size_t c) const
+    {
+        const uint64_t s = m_slots[c];
+        return {m_text.data() + (s >> 24), size_t(s & 0xFFFFFF)};
+    }
+
+    QStringList m_names;
+    int m_rows = 0;
+    std::vector<uint8_t> m_types;
+    std::vector<uint64_t> m_slots;
+    std::string m_text;
+};

@@ -1,0 +1,736 @@
+#include "TMoney.h"
+
+#include "ResultSet.h"
+#include "SqliteDb.h"
+#include "StoreError.h"
+#include "StoreGrid.h"
+#include "money/SerialDate.h"
+#include "settings/FileHelpers.h"
+#include "settings/IniFile.h"
+#include "settings/TextHelpers.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+const QString kIncome = QStringLiteral("收入");
+const QString kExpense = QStringLiteral("支出");
+
+bool isVarchar(const QString &type) { return type.left(7) == QLatin1String("varchar"); }
+
+// Restores the column values when an operation fails half-way, so a refused
+// statement leaves the store as it was.
+class ValueGuard {
+public:
+    explicit ValueGuard(std::array<TColumnDef, TMoney::kMaxColumns> &defs) : m_defs(defs)
+    {
+        for (size_t i = 0; i < defs.size(); ++i) m_saved[i] = defs[i].Value;
+    }
+    ~ValueGuard()
+    {
+        if (m_keep) return;
+        for (size_t i = 0; i < m_defs.size(); ++i) m_defs[i].Value = m_saved[i];
+    }
+    void keep() { m_keep = true; }
+
+private:
+    std::array<TColumnDef, TMoney::kMaxColumns> &m_defs;
+    std::array<QVariant, TMoney::kMaxColumns> m_saved;
+    bool m_keep = false;
+};
+
+} // namespace
+
+TMoney::TMoney() = default;
+TMoney::~TMoney() = default;
+
+// --- Definitions and the database file -------------------------------------
+
+void TMoney::Connect()
+{
+    const QString path = WithTrailingSeparator(DataFolder) + DatabaseFile;
+    auto db = std::make_shared<SqliteDb>(path);
+    m_db = std::move(db);
+    m_suggestDb.reset();
+    m_rows.reset();
+}
+
+SqliteDb &TMoney::Connection() const
+{
+    if (!m_db) throw StoreError(QStringLiteral("没有打开数据库连接。"));
+    return *m_db;
+}
+
+int TMoney::ReadFieldCount() const
+{
+    return ReadIniInteger(DefinitionFile, QStringLiteral("table_") + TableName,
+                          QStringLiteral("FieldCount"), 0);
+}
+
+void TMoney::LoadFieldDefs()
+{
+    if (FieldCount > kMaxColumns)
+        throw StoreError(QStringLiteral("表 %1 的定义有 %2 列，一张表最多 %3 列：定义文件 %4 有误。")
+                             .arg(TableName).arg(FieldCount).arg(kMaxColumns).arg(DefinitionFile));
+    if (FieldCount < 0) FieldCount = 0;
+    // One read of the section instead of one per column.
+    QHash<QString, QString> lines;
+    for (const QString &line : IniSectionLines(DefinitionFile, QStringLiteral("table_") + TableName)) {
+        const int eq = line.indexOf(u'=');
+        const QString key = line.left(eq).toLower();
+        if (!lines.contains(key)) lines.insert(key, line.mid(eq + 1));
+    }
+    const QString sep = QStringLiteral(",");
+    for (int n = 1; n <= FieldCount; ++n) {
+        QString line = TrimBoth(lines.value(QStringLiteral("field%1").arg(n)));
+        if (line.size() >= 2 && (line.front() == u'"' || line.front() == u'\'') && line.back() == line.front())
+            line = line.mid(1, line.size() - 2);
+        TColumnDef &d = FieldDefs[size_t(n - 1)];
+        d.Name = GetWord(1, line, sep).left(30);
+        d.SqlType = GetWord(2, line, sep).left(20);
+        d.Option1 = GetWord(3, line, sep).left(20);
+        d.Option2 = GetWord(4, line, sep).left(20);
+        d.Option3 = GetWord(5, line, sep).left(20);
+        d.Option4 = GetWord(6, line, sep);
+        d.InSelect = true;
+    }
+}
+
+bool TMoney::TableExists(const QString &name)
+{
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT count(name) as count FROM sqlite_master where name=")).value(name);
+    return Connection().scalar(s).toLongLong() != 0;
+}
+
+void TMoney::CreateTable()
+{
+    SqlClause s;
+    s.text = QStringLiteral("CREATE TABLE \"%1\" (").arg(TableName);
+    s.sql = QStringLiteral("CREATE TABLE %1 (").arg(QuoteIdent(TableName));
+    for (int n = 0; n < FieldCount; ++n) {
+        const TColumnDef &d = FieldDefs[size_t(n)];
+        QString tail = u' ' + d.SqlType + u' ';
+        for (const QString &o : {d.Option1, d.Option2, d.Option3, d.Option4})
+            if (!o.isEmpty()) tail += o + u' ';
+        s.text += u'"' + d.Name + u'"' + tail;
+        s.sql += QuoteIdent(d.Name) + tail;
+        if (n + 1 < FieldCount) s.raw(QStringLiteral(","));
+    }
+    s.raw(QStringLiteral(")"));
+    RunChange(s);
+}
+
+void TMoney::DropTable()
+{
+    SqlClause s;
+    s.text = QStringLiteral("DROP TABLE \"%1\" ").arg(TableName);
+    s.sql = QStringLiteral("DROP TABLE %1 ").arg(QuoteIdent(TableName));
+    RunChange(s);
+}
+
+void TMoney::Open(const QString &dataFolder, const QString &table, bool rebuild)
+{
+    DataFolder = WithTrailingSeparator(dataFolder);
+    DefinitionFile = DataFolder + QStringLiteral("db.ini");
+    Connect();
+    TableName = table;
+    const int count = ReadFieldCount();
+    const int previous = FieldCount;
+    FieldCount = count;
+    try {
+        LoadFieldDefs();
+    } catch (...) {
+        FieldCount = previous;
+        throw;
+    }
+    if (rebuild) {
+        if (TableExists(TableName)) DropTable();
+        CreateTable();
+    } else if (!TableExists(TableName)) {
+        CreateTable();
+    }
+    if (!rebuild) EnsureIndexes();
+}
+
+void TMoney::EnsureIndexes()
+{
+    bool hasDate = false, hasSubkind = false, hasKind = false;
+    for (int n = 0; n < FieldCount; ++n) {
+        hasDate = hasDate || FieldDefs[size_t(n)].Name == QLatin1String("date");
+        hasSubkind = hasSubkind || FieldDefs[size_t(n)].Name == QLatin1String("subkind");
+        hasKind = hasKind || FieldDefs[size_t(n)].Name == QLatin1String("kind");
+    }
+    if (!hasDate) return;
+    auto index = [this](const QString &suffix, const QString &columns) {
+        SqlClause s = SqlClause::Raw(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                         .arg(QuoteIdent(TableName + u'_' + suffix),
+                                              QuoteIdent(TableName), columns));
+        Connection().exec(s);
+    };
+    index(QStringLiteral("date"), QStringLiteral("\"date\""));
+    // Per-category sums over a month (budgets, the annual table).
+    if (hasSubkind) index(QStringLiteral("subkind_date"), QStringLiteral("\"subkind\",\"date\""));
+    // Income and expense totals over a range.
+    if (hasKind) index(QStringLiteral("kind_date"), QStringLiteral("\"kind\",\"date\""));
+}
+
+// --- Queries ----------------------------------------------------------------
+
+void TMoney::BuildSelect()
+{
+    SqlClause s;
+    QStringList shown, quoted;
+    for (int n = 0; n < FieldCount; ++n) {
+        if (!FieldDefs[size_t(n)].InSelect) continue;
+        shown << FieldDefs[size_t(n)].Name;
+        quoted << QuoteIdent(FieldDefs[size_t(n)].Name);
+    }
+    s.text = QStringLiteral("select %1 from %2").arg(shown.join(u','), TableName);
+    s.sql = QStringLiteral("select %1 from %2").arg(quoted.join(u','), QuoteIdent(TableName));
+    const bool rangeKind = QueryKind >= 2001 && QueryKind <= 2111;
+    if (FilterOn) {
+        if (SearchOn) {
+            if (QueryKind == QueryAll) s.raw(QStringLiteral(" where ")).append(SearchClause);
+            else if (rangeKind)
+                s.raw(QStringLiteral(" where ")).append(WhereClause).raw(QStringLiteral(" and ")).append(SearchClause);
+        } else if (rangeKind) {
+            s.raw(QStringLiteral(" where ")).append(WhereClause);
+        }
+    }
+    if (OrderByMoney) s.raw(QStringLiteral(" order by ")).ident(QStringLiteral("money"));
+    SqlText = s.text;
+    m_query = s;
+}
+
+void TMoney::OpenQuery()
+{
+    SqliteDb &db = Connection();
+    sqlite3_stmt *stmt = db.prepare(m_query);
+    auto rows = std::make_shared<ResultSet>();
+    const int rc = rows->load(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) db.fail(m_query);
+    m_rows = rows;
+    if (Grid) Grid->setRows(m_rows);
+}
+
+void TMoney::HideColumns(const QString &names)
+{
+    const QString sep = QStringLiteral(",");
+    const int count = std::min(CountWords(names, sep), kMaxColumns);
+    for (int i = 1; i <= count; ++i) {
+        const QString name = GetWord(i, names, sep);
+        for (int n = 0; n < FieldCount; ++n)
+            if (FieldDefs[size_t(n)].Name == name) FieldDefs[size_t(n)].InSelect = false;
+    }
+    BuildSelect();
+}
+
+void TMoney::SetDateClause()
+{
+    WhereClause = SqlClause::DateRange(DateText(BeginDate), DateText(EndDate));
+    FilterOn = true;
+}
+
+void TMoney::SetYearMonthClause(int year, int month)
+{
+    SqlClause c = SqlClause::Equals(QStringLiteral("year"), QString::number(year));
+    c.raw(QStringLiteral(" and ")).append(SqlClause::Equals(QStringLiteral("month"), QString::number(month)));
+    WhereClause = c;
+    FilterOn = true;
+}
+
+void TMoney::DefaultSort()
+{
+    if (Grid) Grid->sortByFields({QStringLiteral("date"), QStringLiteral("id")});
+}
+
+void TMoney::ReadCurrentRow()
+{
+    if (!Grid || !Grid->rows() || Grid->currentRow() < 0) return;
+    const int row = Grid->sourceRow(Grid->currentRow());
+    const ResultSet &rs = *Grid->rows();
+    for (int c = 0; c < rs.columnCount(); ++c) {
+        const QString field = rs.columnNames()[c];
+        const QVariant v = rs.value(row, c);
+        for (int n = 0; n < FieldCount; ++n)
+            if (FieldDefs[size_t(n)].Name == field) FieldDefs[size_t(n)].Value = v;
+    }
+}
+
+void TMoney::FillForm()
+{
+    if (!InputForm) return;
+    for (int n = 0; n < FieldCount; ++n) {
+        const TColumnDef &d = FieldDefs[size_t(n)];
+        const int tag = 1000 + n + 1;
+        if (d.IsAutoKey() || InputForm->controlKind(tag) == ControlKind::None) continue;
+        InputForm->putValue(tag, d.Value);
+    }
+}
+
+void TMoney::TakeValuesFromForm()
+{
+    if (!InputForm) return;
+    for (int n = 0; n < FieldCount; ++n) {
+        TColumnDef &d = FieldDefs[size_t(n)];
+        const int tag = 1000 + n + 1;
+        if (d.IsAutoKey() || InputForm->controlKind(tag) == ControlKind::None) continue;
+        d.Value = InputForm->takeValue(tag);
+    }
+}
+
+SqlClause TMoney::ColumnsAndValues(bool floatsAlwaysNumber)
+{
+    SqlClause columns, values;
+    for (int n = 0; n < FieldCount; ++n) {
+        const TColumnDef &d = FieldDefs[size_t(n)];
+        if (d.IsAutoKey()) continue;
+        const bool last = n + 1 == FieldCount;
+        columns.ident(d.Name);
+        if (!last) columns.raw(QStringLiteral(","));
+        bool wrote = true;
+        if (d.SqlType == QLatin1String("datetime")) {
+            const QDateTime dt(ValueAsDate(d.Value), QTime(0, 0));
+            values.value(dt.toString(QStringLiteral("yyyy/M/d H:mm:ss")));
+        } else if (isVarchar(d.SqlType)) {
+            values.value(ValueText(d.Value), ValueText(d.Value));
+        } else if (d.SqlType == QLatin1String("float")) {
+            if (IsNullValue(d.Value) && !floatsAlwaysNumber) {
+                values.value(QStringLiteral("0"), 0.0);
+            } else {
+                double x = 0;
+                if (!ValueAsNumber(d.Value, x))
+                    throw StoreError(QStringLiteral("'%1' is not a valid floating point value").arg(ValueText(d.Value)));
+                values.value(ValueText(x), x);
+            }
+        } else if (d.SqlType == QLatin1String("integer")) {
+            double x = 0;
+            if (IsNullValue(d.Value) || IsEmptyValue(d.Value) ||
+                (d.Value.typeId() == QMetaType::QString && d.Value.toString().isEmpty())) {
+                values.value(QStringLiteral("0"), qlonglong(0));
+            } else {
+                if (!ValueAsNumber(d.Value, x))
+                    throw StoreError(QStringLiteral("'%1' is not a valid integer value").arg(ValueText(d.Value)));
+                const qlonglong whole = std::llround(x);
+                values.value(QString::number(whole), whole);
+            }
+        } else {
+            wrote = false; // any other type contributes no value
+        }
+        if (wrote && !last) values.raw(QStringLiteral(","));
+    }
+    SqlClause s;
+    s.raw(QStringLiteral("INSERT INTO ")).ident(TableName).raw(QStringLiteral(" ("));
+    s.append(columns).raw(QStringLiteral(") Values(")).append(values).raw(QStringLiteral(")"));
+    return s;
+}
+
+void TMoney::InsertFromForm()
+{
+    ValueGuard guard(FieldDefs);
+    TakeValuesFromForm();
+    RunChange(ColumnsAndValues(false));
+    guard.keep();
+}
+
+void TMoney::UpdateFromForm()
+{
+    ValueGuard guard(FieldDefs);
+    TakeValuesFromForm();
+    SqlClause s;
+    s.raw(QStringLiteral("UPDATE ")).ident(TableName).raw(QStringLiteral(" SET "));
+    for (int n = 0; n < FieldCount; ++n) {
+        const TColumnDef &d = FieldDefs[size_t(n)];
+        if (d.IsAutoKey()) continue;
+        s.text += u'"' + d.Name + u'"';
+        s.sql += QuoteIdent(d.Name);
+        s.raw(QStringLiteral("="));
+        // Shown as text for every type; numbers are bound as numbers so a
+        // float column receives exactly the value the dialog holds.
+        double x = 0;
+        if (d.SqlType == QLatin1String("float") && !IsEmptyValue(d.Value) && !IsNullValue(d.Value) &&
+            ValueAsNumber(d.Value, x) && !(d.Value.typeId() == QMetaType::QString && d.Value.toString().trimmed().isEmpty()))
+            s.value(ValueText(d.Value), x);
+        else
+            s.value(ValueText(d.Value), ValueText(d.Value));
+        if (n + 1 < FieldCount) s.raw(QStringLiteral(","));
+    }
+    double key = 0;
+    ValueAsNumber(FieldDefs[0].Value, key);
+    const qlonglong id = std::llround(key);
+    s.text += QStringLiteral(" where id=") + QString::number(id);
+    s.sql += QStringLiteral(" where \"id\"=?");
+    s.binds << id;
+    RunChange(s);
+    guard.keep();
+}
+
+void TMoney::DeleteById(int id)
+{
+    SqlClause s;
+    s.raw(QStringLiteral("DELETE FROM ")).ident(TableName).raw(QStringLiteral(" where "));
+    s.text += QStringLiteral("id=") + QString::number(id);
+    s.sql += QStringLiteral("\"id\"=?");
+    s.binds << id;
+    RunChange(s);
+    LastDeletedId = id;
+}
+
+void TMoney::InsertValues(const QStringList &values)
+{
+    if (values.size() < FieldCount - 1)
+        throw StoreError(QStringLiteral("插入表 %1 需要 %2 个值，只给了 %3 个。")
+                             .arg(TableName).arg(FieldCount - 1).arg(values.size()));
+    ValueGuard guard(FieldDefs);
+    for (int n = 1; n < FieldCount; ++n)
+        if (!FieldDefs[size_t(n)].IsAutoKey()) FieldDefs[size_t(n)].Value = values[n - 1];
+    RunChange(ColumnsAndValues(true));
+    guard.keep();
+}
+
+void TMoney::UpdateValues(const QStringList &values, const QString &keyColumn, const QString &keyValue)
+{
+    SqlClause s;
+    s.raw(QStringLiteral("UPDATE ")).ident(TableName).raw(QStringLiteral(" SET "));
+    for (int n = 0; n < FieldCount; ++n) {
+        const TColumnDef &d = FieldDefs[size_t(n)];
+        if (d.IsAutoKey()) continue;
+        const QString v = n < values.size() ? values[n] : QString();
+        s.text += u'"' + d.Name + u'"';
+        s.sql += QuoteIdent(d.Name);
+        s.raw(QStringLiteral("="));
+        double x = 0;
+        bool ok = false;
+        if (d.SqlType == QLatin1String("float")) x = v.trimmed().toDouble(&ok);
+        if (ok) s.value(v, x);
+        else s.value(v, v);
+        if (n + 1 < FieldCount) s.raw(QStringLiteral(","));
+    }
+    s.raw(QStringLiteral(" where ")).append(SqlClause::Equals(keyColumn, keyValue));
+    RunChange(s);
+}
+
+int TMoney::CountRows(const QString &table)
+{
+    SqlClause s;
+    s.text = QStringLiteral("SELECT count(*) as count FROM \"%1\"").arg(table);
+    s.sql = QStringLiteral("SELECT count(*) as count FROM %1").arg(QuoteIdent(table));
+    return int(Connection().scalar(s).toLongLong());
+}
+
+int TMoney::CountWhere(const QString &table, const QString &column, const QString &value)
+{
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT count(")).ident(column).raw(QStringLiteral(") as count FROM ")).ident(table);
+    s.raw(QStringLiteral(" where ")).ident(column).raw(QStringLiteral(" = ")).value(value);
+    return int(Connection().scalar(s).toLongLong());
+}
+
+Amount TMoney::SumWhere(const QString &table, const QString &column, const SqlClause &extra,
+                        const QString &keyValue, const QString &keyColumn)
+{
+    SqlClause s;
+    s.text = QStringLiteral("SELECT total(%1) as sum FROM %2").arg(column, table);
+    s.sql = QStringLiteral("SELECT amount_total(%1) as sum FROM %2").arg(QuoteIdent(column), QuoteIdent(table));
+    s.raw(QStringLiteral(" where ")).ident(keyColumn).raw(QStringLiteral(" = ")).value(keyValue);
+    s.raw(QStringLiteral(" and ")).append(extra);
+    return Amount::fromUnits(Connection().scalar(s).toLongLong());
+}
+
+int TMoney::QueryCount(const SqlClause &statement)
+{
+    int count = 0;
+    bool first = true;
+    Connection().query(statement, [&](sqlite3_stmt *st) {
+        if (!first) return;
+        first = false;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (qstrcmp(sqlite3_column_name(st, c), "count") != 0) continue;
+            if (sqlite3_column_type(st, c) != SQLITE_NULL) count = int(std::llround(sqlite3_column_double(st, c)));
+        }
+    });
+    return count;
+}
+
+QStringList TMoney::SuggestValues(const QString &table, const QString &text, const QString &column)
+{
+    // A connection of its own, so suggestions never disturb the view's query.
+    const QString path = WithTrailingSeparator(DataFolder) + DatabaseFile;
+    if (!m_suggestDb || m_suggestDb->path() != path) m_suggestDb = std::make_unique<SqliteDb>(path);
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT DISTINCT ")).ident(column).raw(QStringLiteral(" FROM ")).ident(table);
+    s.raw(QStringLiteral(" where ")).append(SqlClause::Contains(column, text));
+    s.raw(QStringLiteral(" order by ")).ident(QStringLiteral("date")).raw(QStringLiteral(" DESC limit 0,12"));
+    QStringList out;
+    m_suggestDb->query(s, [&](sqlite3_stmt *st) {
+        out << ValueText(SqliteDb::columnValue(st, 0));
+    });
+    return out;
+}
+
+TMoney::BudgetFigures TMoney::BudgetActual(const QString &year, const QString &month,
+                                           const QString &category, Amount budget)
+{
+    const QDate first(year.toInt(), month.toInt(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    BudgetFigures f;
+    f.actual = SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"),
+                        SqlClause::DateRange(DateText(first), DateText(last)), category,
+                        QStringLiteral("subkind"));
+    if (budget.units() != 0) f.percent = f.actual.toDouble() / budget.toDouble() * 100.0;
+    return f;
+}
+
+QString TMoney::QueryText(const SqlClause &statement, const QString &column)
+{
+    QString out;
+    bool first = true;
+    Connection().query(statement, [&](sqlite3_stmt *st) {
+        if (!first) return;
+        first = false;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            if (QString::fromUtf8(sqlite3_column_name(st, c)) == column) {
+                out = ValueText(SqliteDb::columnValue(st, c));
+                break;
+            }
+    });
+    return out;
+}
+
+void TMoney::QueryRows(const SqlClause &statement, const QString &columns, QStringList &list)
+{
+    const QStringList names = columns.split(u',');
+    Connection().query(statement, [&](sqlite3_stmt *st) {
+        QStringList parts;
+        for (const QString &name : names) {
+            QString v;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                if (QString::fromUtf8(sqlite3_column_name(st, c)) == name) {
+                    v = ValueText(SqliteDb::columnValue(st, c));
+                    break;
+                }
+            parts << v;
+        }
+        list << parts.join(u',');
+    });
+}
+
+void TMoney::ReplaceValue(const QString &table, const QString &column, const QString &newValue,
+                          const QString &oldValue)
+{
+    SqlClause s;
+    s.raw(QStringLiteral("update ")).ident(table).raw(QStringLiteral(" SET "));
+    s.append(SqlClause::Equals(column, newValue)).raw(QStringLiteral(" where ")).append(SqlClause::Equals(column, oldValue));
+    RunChange(s);
+}
+
+void TMoney::RunChange(const SqlClause &statement)
+{
+    SqlText = statement.text;
+    Connection().exec(statement);
+}
+
+// --- Analyses and totals ---------------------------------------------------
+
+namespace {
+
+struct AnalysisKind {
+    int kind;
+    const char *text;      // as shown
+    const char *table;
+    const char *select;    // the column list as run
+    bool income;
+    const char *groupBy;
+    bool currency;         // also currencymark<>""
+    bool applyTo;          // also applyto="<ApplyToFilter>"
+};
+
+const AnalysisKind kAnalyses[] = {
+    {2100, "insert into szkday SELECT date,kind,sum(money) as money FROM shouzhi ", "szkday",
+     "\"date\",\"kind\",amount_sum(\"money\") as money", false, "date,kind", false, false},
+    {2101, "insert into szkday SELECT date,kind,sum(money) as money FROM shouzhi ", "szkday",
+     "\"date\",\"kind\",amount_sum(\"money\") as money", true, "date,kind", false, false},
+    {2102, "insert into szkshouru SELECT kind,subkind,sum(money) as money,count(money) as count, avg(money) as avg FROM shouzhi ",
+     "szkshouru", "\"kind\",\"subkind\",amount_sum(\"money\") as money,count(\"money\") as count, avg(\"money\") as avg",
+     true, "subkind", false, false},
+    {2103, "insert into szkzhichu SELECT kind, subkind, sum(money) as money,count(money) as count, avg(money) as avg FROM shouzhi ",
+     "szkzhichu", "\"kind\", \"subkind\", amount_sum(\"money\") as money,count(\"money\") as count, avg(\"money\") as avg",
+     false, "subkind", false, false},
+    {2104, "insert into szkpaymode SELECT kind,paymode,cartype,sum(money) as money FROM shouzhi", "szkpaymode",
+     "\"kind\",\"paymode\",\"cartype\",amount_sum(\"money\") as money", false, "paymode,cartype", false, false},
+    {2105, "insert into szkpaymode SELECT kind,paymode,cartype,sum(money) as money FROM shouzhi", "szkpaymode",
+     "\"kind\",\"paymode\",\"cartype\",amount_sum(\"money\") as money", true, "paymode,cartype", false, false},
+    {2106, "insert into szkapplyto SELECT applyto,kind,subkind,sum(money) as money FROM shouzhi", "szkapplyto",
+     "\"applyto\",\"kind\",\"subkind\",amount_sum(\"money\") as money", false, "applyto,kind,subkind", false, false},
+    {2107, "insert into szkapplyto SELECT applyto,kind,subkind,sum(money) as money FROM shouzhi", "szkapplyto",
+     "\"applyto\",\"kind\",\"subkind\",amount_sum(\"money\") as money", true, "applyto,kind,subkind", false, false},
+    {2108, "insert into szkcurrency SELECT currencymark,kind,subkind,sum(money) as money FROM shouzhi", "szkcurrency",
+     "\"currencymark\",\"kind\",\"subkind\",amount_sum(\"money\") as money", false, "currencymark,subkind", true, false},
+    {2110, "insert into szkapplyto0 SELECT applyto,kind,sum(money) as money FROM shouzhi", "szkapplyto0",
+     "\"applyto\",\"kind\",amount_sum(\"money\") as money", false, "applyto,kind", false, false},
+    {2111, "insert into szkapplyto0 SELECT applyto,kind,sum(money) as money FROM shouzhi", "szkapplyto0",
+     "\"applyto\",\"kind\",amount_sum(\"money\") as money", true, "applyto,kind", false, false},
+    {2112, "insert into szkapplyto SELECT applyto,kind,subkind,sum(money) as money FROM shouzhi", "szkapplyto",
+     "\"applyto\",\"kind\",\"subkind\",amount_sum(\"money\") as money", false, "subkind", false, true},
+    {2113, "insert into szkapplyto SELECT applyto,kind,subkind,sum(money) as money FROM shouzhi", "szkapplyto",
+     "\"applyto\",\"kind\",\"subkind\",amount_sum(\"money\") as money", true, "subkind", false, true},
+};
+
+QString quoteList(const QString &columns)
+{
+    QStringList out;
+    for (const QString &c : columns.split(u',')) out << QuoteIdent(c.trimmed());
+    return out.join(u',');
+}
+
+} // namespace
+
+void TMoney::PrepareAnalysis()
+{
+    m_analysis.clear();
+    SqlText.clear();
+    WhereClause.clear();
+    GroupBy.clear();
+    for (const AnalysisKind &k : kAnalyses) {
+        if (k.kind != QueryKind) continue;
+        const QString text = QString::fromUtf8(k.text);
+        m_analysis.text = text;
+        m_analysis.sql = QStringLiteral("insert into %1 SELECT %2 FROM \"shouzhi\"%3")
+                             .arg(QuoteIdent(QString::fromLatin1(k.table)), QString::fromUtf8(k.select),
+                                  text.endsWith(u' ') ? QStringLiteral(" ") : QString());
+        SqlClause cond;
+        cond.ident(QStringLiteral("kind")).raw(QStringLiteral("=")).value(k.income ? kIncome : kExpense);
+        if (k.currency) {
+            cond.raw(QStringLiteral(" and "));
+            cond.text += QStringLiteral("currencymark<>\"\"");
+            cond.sql += QStringLiteral("\"currencymark\"<>''");
+        }
+        if (k.applyTo)
+            cond.raw(QStringLiteral(" and ")).append(SqlClause::Equals(QStringLiteral("applyto"), ApplyToFilter));
+        if (AnalysisRangeOn)
+            cond.raw(QStringLiteral(" and ")).append(SqlClause::DateRange(AnalysisBegin, AnalysisEnd));
+        WhereClause = cond;
+        GroupBy = QString::fromLatin1(k.groupBy);
+        SqlText = text;
+        return;
+    }
+}
+
+void TMoney::RunAnalysis()
+{
+    SqlClause s = m_analysis;
+    if (s.isEmpty()) s.text = s.sql = SqlText;
+    s.raw(QStringLiteral(" where ")).append(WhereClause);
+    s.text += QStringLiteral(" group by ") + GroupBy;
+    s.sql += QStringLiteral(" group by ") + quoteList(GroupBy);
+    RunChange(s);
+}
+
+SqlClause TMoney::ConditionSuffix() const
+{
+    SqlClause c;
+    if (!FilterOn) return c;
+    if (QueryKind != QueryAll) {
+        c.raw(QStringLiteral(" and ")).append(WhereClause);
+        if (SearchOn) c.raw(QStringLiteral(" and ")).append(SearchClause);
+    } else if (SearchOn) {
+        c.raw(QStringLiteral(" and ")).append(SearchClause);
+    }
+    return c;
+}
+
+void TMoney::ComputeStat()
+{
+    struct Stat { int kind; const char *table; const char *column; const char *fn; int kindFilter; };
+    // kindFilter: 0 none, 1 income, 2 expense; fn "sum" or "total" as shown.
+    static const Stat stats[] = {
+        {5000, "shouzhi", "money", "sum", 1},     {5001, "shouzhi", "money", "sum", 2},
+        {6000, "szkshouru", "money", "total", 0}, {6001, "szkzhichu", "money", "total", 0},
+        {6002, "szkday", "money", "total", 2},    {6003, "szkday", "money", "total", 1},
+        {6004, "szkpaymode", "money", "total", 2}, {6005, "szkpaymode", "money", "total", 1},
+        {6006, "szkapplyto", "money", "total", 2}, {6007, "szkapplyto", "money", "total", 1},
+        {6008, "szkapplyto0", "money", "total", 2}, {6009, "szkapplyto0", "money", "total", 1},
+        {6010, "szkCurrency", "money", "total", 2}, {6012, "shouzhi", "money", "total", 2},
+        {6013, "shouzhi", "money", "total", 1},   {6014, "budget", "money_budget", "total", 0},
+    };
+    const Stat *stat = nullptr;
+    for (const Stat &s : stats)
+        if (s.kind == StatKind) stat = &s;
+    SqlClause s;
+    if (stat) {
+        const QString table = QString::fromLatin1(stat->table), column = QString::fromLatin1(stat->column);
+        s.text = QStringLiteral("select %1(%2) as stat from %3 where ").arg(QString::fromLatin1(stat->fn), column, table);
+        s.sql = QStringLiteral("select amount_total(%1) as stat from %2 where ").arg(QuoteIdent(column), QuoteIdent(table));
+        if (stat->kindFilter == 0) {
+            s.raw(QStringLiteral("1=1 "));
+        } else {
+            s.ident(QStringLiteral("kind")).raw(QStringLiteral(" = ")).value(stat->kindFilter == 1 ? kIncome : kExpense);
+        }
+    }
+    s.append(ConditionSuffix());
+    StatSql = s.text;
+    const QVariant v = Connection().scalar(s);
+    StatAmount = Amount::fromUnits(v.toLongLong());
+    StatValue = StatAmount.toDouble();
+}
+
+// --- The annual table ------------------------------------------------------
+
+void TMAK::BuildAnnualTable(const QString &kind, const QStringList &subkinds, int year)
+{
+    SqliteDb &db = Connection();
+    AnalysisYear = year;
+    const QString begin = DateText(QDate(year, 1, 1)), end = DateText(QDate(year, 12, 31));
+    // All the month sums of the year in two grouped queries instead of
+    // twelve sums per sub-category.
+    QHash<QString, std::array<Amount, 12>> bySubkind;
+    SqlClause perSub;
+    perSub.sql = QStringLiteral("SELECT \"subkind\", CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\") "
+                                "FROM \"shouzhi\" WHERE \"date\">=? AND \"date\"<=? GROUP BY \"subkind\", m");
+    perSub.text = perSub.sql;
+    perSub.binds << begin << end;
+    db.query(perSub, [&](sqlite3_stmt *st) {
+        const int m = sqlite3_column_int(st, 1);
+        if (m < 1 || m > 12) return;
+        const QString sub = ValueText(SqliteDb::columnValue(st, 0));
+        bySubkind[sub][size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 2));
+    });
+    std::array<Amount, 12> totals{};
+    SqlClause perKind;
+    perKind.sql = QStringLiteral("SELECT CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\") "
+                                 "FROM \"shouzhi\" WHERE \"kind\"=? AND \"date\">=? AND \"date\"<=? GROUP BY m");
+    perKind.text = perKind.sql;
+    perKind.binds << kind << begin << end;
+    db.query(perKind, [&](sqlite3_stmt *st) {
+        const int m = sqlite3_column_int(st, 0);
+        if (m >= 1 && m <= 12) totals[size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 1));
+    });
+
+    auto rowValues = [](const QString &sub, const std::array<Amount, 12> &months) {
+        QStringList values{sub};
+        Amount total;
+        for (const Amount &a : months) {
+            values << a.toPlainText();
+            total += a;
+        }
+        values << total.toPlainText();
+        return values;
+    };
+    SqliteTransaction tx(db);
+    if (TableExists(TableName)) DropTable();
+    CreateTable();
+    for (const QString &sub : subkinds) InsertValues(rowValues(sub, bySubkind.value(sub)));
+    InsertValues(rowValues(QStringLiteral("小计"), totals));
+    tx.commit();
+
+    QueryKind = QueryAnnual;
+    FilterOn = true;
+    WhereClause = SqlClause::DateRange(begin, end);
+}

@@ -1,0 +1,180 @@
+#pragma once
+#include "InputForm.h"
+#include "SqlClause.h"
+#include "TColumnDef.h"
+#include "money/Amount.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class SqliteDb;
+class ResultSet;
+class StoreGrid;
+
+/// Query kinds of a store.
+enum QueryKinds {
+    QueryAll = 2000,
+    QueryRange = 2003,
+    QueryAnalysisFirst = 2100,
+    QueryAnalysisLast = 2113,
+    QueryAnnual = 2114,
+};
+
+/// Edit modes set before an entry dialog opens.
+enum EditModes { EditAdd = 1000, EditChange = 1001 };
+
+/// Base of the table stores; no data of its own.
+class TCustomMoney {
+public:
+    virtual ~TCustomMoney() = default;
+};
+
+/// The table store: the only path between the program and its database. One
+/// object serves one table through the definitions in db.ini. Every statement
+/// is kept in SqlText in the form users and diagnostics read, while the
+/// statement that runs binds every value as a parameter. A refused statement
+/// throws StoreError with the engine's message and leaves the store's fields
+/// as they were.
+class TMoney : public TCustomMoney {
+public:
+    static constexpr int kMaxColumns = 30;
+
+    TMoney();
+    ~TMoney() override;
+
+    // Where the table lives.
+    QString DatabaseFile = QStringLiteral("lumb.sqlite");
+    QString DataFolder;
+    QString DefinitionFile;
+    QString TableName;
+
+    std::array<TColumnDef, kMaxColumns> FieldDefs;
+    int FieldCount = 0;
+
+    /// The statement built last, as shown.
+    QString SqlText;
+
+    StoreGrid *Grid = nullptr;
+    IInputForm *InputForm = nullptr;
+
+    int EditMode = 0;
+    bool InputValid = false;
+
+    // Conditions of the view.
+    int QueryKind = QueryAll;
+    bool FilterOn = false;
+    QDate BeginDate, EndDate, DayDate;
+    SqlClause WhereClause;
+    bool SearchOn = false;
+    SqlClause SearchClause;
+    bool OrderByMoney = false;
+
+    // Analyses.
+    QString GroupBy;
+    bool AnalysisRangeOn = false;
+    QString AnalysisBegin, AnalysisEnd;
+    QString ApplyToFilter;
+
+    // Statistics.
+    int StatKind = 0;
+    double StatValue = 0;
+    Amount StatAmount;
+    QString StatSql;
+
+    int LastDeletedId = 0;
+
+    // --- Definitions and the database file ---
+    /// Opens DataFolder/DatabaseFile (creating it); replaces any earlier connection.
+    void Connect();
+    bool IsConnected() const { return bool(m_db); }
+    SqliteDb &Connection() const;
+    int ReadFieldCount() const;
+    /// Fills FieldDefs 1 … FieldCount from db.ini. More than 30 columns is a
+    /// broken definition and is refused.
+    void LoadFieldDefs();
+    bool TableExists(const QString &name);
+    void CreateTable();
+    void DropTable();
+    /// The opening sequence of a view: point at the user's folder, connect,
+    /// load the definition, create the table when missing (or rebuild it).
+    void Open(const QString &dataFolder, const QString &table, bool rebuild = false);
+    /// Indexes that keep date ranges and per-category sums fast on a large ledger.
+    void EnsureIndexes();
+
+    // --- Queries and records ---
+    void BuildSelect();
+    /// The statement BuildSelect prepared, in both forms.
+    const SqlClause &Query() const { return m_query; }
+    void OpenQuery();
+    /// The rows of the last OpenQuery.
+    std::shared_ptr<const ResultSet> Rows() const { return m_rows; }
+    void HideColumns(const QString &names);
+    void SetDateClause();
+    void SetYearMonthClause(int year, int month);
+    void DefaultSort();
+    void ReadCurrentRow();
+    void FillForm();
+    void InsertFromForm();
+    void UpdateFromForm();
+    void DeleteById(int id);
+    void InsertValues(const QStringList &values);
+    void UpdateValues(const QStringList &values, const QString &keyColumn, const QString &keyValue);
+    int CountRows(const QString &table);
+    int CountWhere(const QString &table, const QString &column, const QString &value);
+    Amount SumWhere(const QString &table, const QString &column, const SqlClause &extra,
+                    const QString &keyValue, const QString &keyColumn);
+    int QueryCount(const SqlClause &statement);
+    /// Up to 12 distinct values of `column` containing `text`, latest first.
+    QStringList SuggestValues(const QString &table, const QString &text, const QString &column);
+    /// Height of a suggestion list of n items: 15 pixels each below 7, else 130.
+    static int SuggestListHeight(int items) { return items < 7 ? 15 * items : 130; }
+    struct BudgetFigures { Amount actual; double percent = 0; };
+    BudgetFigures BudgetActual(const QString &year, const QString &month, const QString &category,
+                               Amount budget);
+    QString QueryText(const SqlClause &statement, const QString &column);
+    void QueryRows(const SqlClause &statement, const QString &columns, QStringList &list);
+    void ReplaceValue(const QString &table, const QString &column, const QString &newValue,
+                      const QString &oldValue);
+
+    // --- Analyses and totals ---
+    void PrepareAnalysis();
+    void RunAnalysis();
+    void ComputeStat();
+
+    /// The store's conditions as ComputeStat appends them.
+    SqlClause ConditionSuffix() const;
+
+protected:
+    /// Runs a changing statement on the store's connection, keeping SqlText.
+    void RunChange(const SqlClause &statement);
+    SqlClause ColumnsAndValues(bool floatsAlwaysNumber);
+    void TakeValuesFromForm();
+
+private:
+    std::shared_ptr<SqliteDb> m_db;
+    std::unique_ptr<SqliteDb> m_suggestDb;
+    SqlClause m_query;
+    std::shared_ptr<const ResultSet> m_rows;
+    SqlClause m_analysis;
+};
+
+/// Adds the analysed year to the store.
+class TCustomMA : public TMoney {
+public:
+    int AnalysisYear = 0;
+};
+
+/// The annual analysis store: sub-categories against the twelve months.
+class TMAK : public TCustomMA {
+public:
+    /// Rebuilds table `mak` for year `year`: one row per entry of `subkinds`
+    /// (sums of all records of that sub-category per month, whatever their
+    /// kind), then "小计" with the monthly sums of records of `kind`. Sets the
+    /// year's date condition (QueryKind 2114) for the statistics. One
+    /// transaction: the table is complete or unchanged.
+    void BuildAnnualTable(const QString &kind, const QStringList &subkinds, int year);
+};
