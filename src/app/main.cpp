@@ -1,1 +1,32 @@
-int main(){}
+#include "mainwindow/TfrmMain.h"
+#include "mainwindow/VeloraApplication.h"
+#include "platform/SingleInstance.h"
+#include "settings/FileHelpers.h"
+#include "widgets/MessageService.h"
+
+int main(int argc, char **argv)
+{
+    VeloraApplication app(argc, argv);
+    // The title of the running application, and the key of the single-instance guard.
+    const QString title = QStringLiteral("Velora-理财账本 1.0");
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    SingleInstance guard(title);
+    if (guard.anotherIsRunning()) {
+        Messages::informationWithCaption(nullptr, QStringLiteral("Velora-理财账本"),
+                                         QStringLiteral("好像已经有一个Velora-理财账本软件在运行了哦。"));
+        return 0;
+    }
+    guard.listen();
+
+    TfrmMain main(AppFolderPath());
+    QObject::connect(&guard, &SingleInstance::activationRequested, &main, [&main] {
+        main.showNormal();
+        main.showMaximized();
+        main.raise();
+        main.activateWindow();
+    });
+    main.show();
+    return app.exec();
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class NumberBox;
+class QuickInputSlots;
+class TfrmMain;
+class TMoney;
+class WidgetInputForm;
+
+/// The income and expense entry dialog: adds records (with "继续增加") and
+/// changes the selected one through the ledger store, grows the choice lists,
+/// checks foreign-currency input and zero amounts, shows the budget of the
+/// month, and hosts the quick-input slots and note suggestions.
+class TfrmShouZhiInput : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmShouZhiInput(TfrmMain &main);
+    ~TfrmShouZhiInput() override;
+
+    /// The store's view of this dialog's numbered controls.
+    WidgetInputForm *InputForm() const { return m_form.get(); }
+    QString MyIni() const;
+    QString ListIni() const;
+
+    int exec() override;
+    void done(int result) override;
+
+    /// Kind rule: the sub-category list of the kind shown.
+    void KindRule();
+    /// Payment-mode rule: the card box and its list.
+    void PaymodeRule();
+    /// Saving; `quit` for "增加后确认"/"修改后确认".
+    void Save(bool quit);
+    void ToggleBudget();
+    void ToggleExtendWin();
+    void ToggleAdvancedInput();
+    int EntryCounter() const { return m_counter; }
+
+    QDateEdit *datDate;
+    QComboBox *cboKind, *cboSubKind, *cboPaymode, *cboCardType, *cboRepeat, *cboCurrencyMark, *cboApplyTo;
+    NumberBox *txtMoney, *txtExchangeRate, *txtForeignCurrency;
+    QLineEdit *txtNote, *txtSource;
+    QLabel *lblCardType;
+    QPushButton *btnSaveRecord, *btnSaveQuit, *btnClose, *btnBudget;
+    QToolButton *btnExtendWin, *btnShowAdvancedInput;
+    QFrame *panBudget;
+    QLabel *lblMoneyBudget, *lblMoneyReal, *lblBudgetPercent;
+    QGroupBox *groupForeignCurrency, *groupAdvance;
+    QTabWidget *pageShouzhi;
+    QListWidget *lstNoteMatch;
+    QuickInputSlots *Slots = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void prepareAdd();
+    void prepareChange();
+    bool leaveBox(QWidget *box);
+    void appendNewEntry(QComboBox *box);
+    QString listOf(QComboBox *box) const;
+    void fillFromRow();
+    void applyWindowFlags();
+    void noteTyped();
+    void takeSuggestion();
+    TMoney &store() const;
+
+    TfrmMain &m_main;
+    std::unique_ptr<WidgetInputForm> m_form;
+    int m_counter = 1;
+    bool m_extendWin = false;
+    bool m_advanced = true;
+    bool m_inLeave = false;
+    bool m_closing = false;
+};

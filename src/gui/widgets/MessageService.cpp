@@ -1,0 +1,101 @@
+#include "MessageService.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QString g_caption = QStringLiteral("Velora-理财账本");
+bool g_scripted = false;
+QList<bool> g_answers;
+QList<Messages::Shown> g_shown;
+std::function<void(const Messages::Shown &)> g_hook;
+
+bool g_filesScripted = false;
+QList<QString> g_fileNames;
+} // namespace
+
+void Messages::setCaption(const QString &caption) { g_caption = caption; }
+QString Messages::caption() { return g_caption; }
+void Messages::setScripted(bool on) { g_scripted = on; }
+bool Messages::scripted() { return g_scripted; }
+void Messages::setNextAnswer(bool yes) { g_answers << yes; }
+QList<Messages::Shown> Messages::shown() { return g_shown; }
+Messages::Shown Messages::last() { return g_shown.isEmpty() ? Shown{} : g_shown.last(); }
+void Messages::clear()
+{
+    g_shown.clear();
+    g_answers.clear();
+}
+void Messages::setHook(std::function<void(const Shown &)> hook) { g_hook = std::move(hook); }
+
+bool Messages::show(QWidget *parent, Kind kind, const QString &caption, const QString &text,
+                    bool defaultYes, bool onTop)
+{
+    Shown s{kind, caption, text, onTop, false};
+    if (g_scripted) {
+        if (kind == Kind::Question) s.answer = g_answers.isEmpty() ? defaultYes : g_answers.takeFirst();
+        g_shown << s;
+        if (g_hook) g_hook(s);
+        return s.answer;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    if (onTop) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    switch (kind) {
+    case Kind::Information: box.setIcon(QMessageBox::Information); break;
+    case Kind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Kind::Error: box.setIcon(QMessageBox::Critical); break;
+    case Kind::Question: {
+        box.setIcon(QMessageBox::Question);
+        QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(defaultYes ? yes : no);
+        box.setEscapeButton(no);
+        box.exec();
+        s.answer = box.clickedButton() == yes;
+        g_shown << s;
+        return s.answer;
+    }
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    g_shown << s;
+    return false;
+}
+
+void Messages::information(QWidget *parent, const QString &text, bool onTop)
+{
+    show(parent, Kind::Information, g_caption, text, false, onTop);
+}
+
+void Messages::warning(QWidget *parent, const QString &text, bool onTop)
+{
+    show(parent, Kind::Warning, g_caption, text, false, onTop);
+}
+
+void Messages::error(QWidget *parent, const QString &text)
+{
+    show(parent, Kind::Error, g_caption, text, false, false);
+}
+
+bool Messages::question(QWidget *parent, const QString &text, bool defaultYes, bool onTop)
+{
+    return show(parent, Kind::Question, g_caption, text, defaultYes, onTop);
+}
+
+void Messages::informationWithCaption(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, Kind::Information, caption, text, false, false);
+}
+
+QString FileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &startPath,
+                                  const QString &filter)
+{
+    if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
+    return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+}
+
+void FileDialogs::setNextFileName(const QString &name) { g_fileNames << name; }
+void FileDialogs::setScripted(bool on) { g_filesScripted = on; }

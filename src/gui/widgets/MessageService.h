@@ -1,0 +1,59 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+/// Every message box of the program goes through here: caption AppTitle,
+/// the icon of its kind, Yes/No questions with No the default unless the
+/// caller says otherwise. Tests switch it to scripted mode: nothing is shown,
+/// each message is recorded, and questions take the answers queued with
+/// setNextAnswer (or their default button).
+class Messages {
+public:
+    enum class Kind { Information, Warning, Error, Question };
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+        bool onTop = false;
+        bool answer = false;
+    };
+
+    static void information(QWidget *parent, const QString &text, bool onTop = false);
+    static void warning(QWidget *parent, const QString &text, bool onTop = false);
+    static void error(QWidget *parent, const QString &text);
+    /// True for Yes.
+    static bool question(QWidget *parent, const QString &text, bool defaultYes = false, bool onTop = false);
+    /// A message with a caption of its own (the single-instance notice).
+    static void informationWithCaption(QWidget *parent, const QString &caption, const QString &text);
+
+    static void setCaption(const QString &caption);
+    static QString caption();
+
+    // Scripted mode for tests.
+    static void setScripted(bool on);
+    static bool scripted();
+    static void setNextAnswer(bool yes);
+    static QList<Shown> shown();
+    static Shown last();
+    static void clear();
+    /// Called with every message as it is recorded (tests act on it).
+    static void setHook(std::function<void(const Shown &)> hook);
+
+private:
+    static bool show(QWidget *parent, Kind kind, const QString &caption, const QString &text,
+                     bool defaultYes, bool onTop);
+};
+
+/// The file dialogs of the program; tests queue the name the user "chooses".
+class FileDialogs {
+public:
+    /// The chosen file, or empty when cancelled.
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &startPath,
+                                const QString &filter);
+    static void setNextFileName(const QString &name);
+    static void setScripted(bool on);
+};

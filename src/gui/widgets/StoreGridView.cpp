@@ -1,0 +1,75 @@
+#include "StoreGridView.h"
+
+#include "GridModel.h"
+#include "store/StoreGrid.h"
+
+#include <QHeaderView>
+
+StoreGridView::StoreGridView(QWidget *parent) : QTableView(parent)
+{
+    m_grid = new StoreGrid(this);
+    m_model = new GridModel(m_grid, this);
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    // Fixed row heights keep a million rows cheap to lay out and scroll.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // Clicking a heading sorts by it; clicking it again turns the order round.
+        const auto &keys = m_grid->sortKeys();
+        const bool ascending = !(keys.size() == 1 && keys[0].column == section && keys[0].ascending);
+        m_grid->sortBy({{section, ascending}});
+        horizontalHeader()->setSortIndicatorShown(true);
+        horizontalHeader()->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    connect(m_grid, &StoreGrid::columnsChanged, this, &StoreGridView::applyColumns);
+    connect(m_grid, &StoreGrid::rowsReset, this, [this] {
+        horizontalHeader()->setSortIndicatorShown(false);
+        syncCurrentFromGrid();
+    });
+    connect(m_grid, &StoreGrid::orderChanged, this, &StoreGridView::syncCurrentFromGrid);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { m_grid->setCurrentRow(current.isValid() ? current.row() : -1); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+}
+
+void StoreGridView::applyColumns()
+{
+    QHeaderView *h = horizontalHeader();
+    const int defaultWidth = h->defaultSectionSize();
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        const int w = m_grid->column(c).width;
+        h->resizeSection(c, w > 0 ? w : defaultWidth);
+    }
+    const auto &order = m_grid->displayOrder();
+    for (int pos = 0; pos < int(order.size()); ++pos) {
+        const int from = h->visualIndex(order[size_t(pos)]);
+        if (from != pos) h->moveSection(from, pos);
+    }
+}
+
+void StoreGridView::syncCurrentFromGrid()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    const QModelIndex i = m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void StoreGridView::paintEvent(QPaintEvent *e)
+{
+    emit aboutToPaint();
+    QTableView::paintEvent(e);
+}

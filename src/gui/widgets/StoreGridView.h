@@ -1,0 +1,31 @@
+#pragma once
+#include <QTableView>
+
+class GridModel;
+class StoreGrid;
+
+/// The table view every view shows its store's rows in: widths and display
+/// positions from the column table, click-to-sort headings, the current row
+/// kept in the StoreGrid, and a double-click signal for editing.
+class StoreGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit StoreGridView(QWidget *parent = nullptr);
+    StoreGrid *grid() const { return m_grid; }
+    GridModel *gridModel() const { return m_model; }
+
+signals:
+    void cellDoubleClicked(int row, int column);
+    /// Emitted before a repaint, so views can read their colour settings once.
+    void aboutToPaint();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void applyColumns();
+    void syncCurrentFromGrid();
+
+    StoreGrid *m_grid;
+    GridModel *m_model;
+};
