@@ -121,7 +121,7 @@ void QuickInputSlots::Apply(int n)
     SelectComboText(m_dialog.cboSubKind, f[1]);
     SelectComboText(m_dialog.cboPaymode, f[2]);
     m_dialog.PaymodeRule();
-    if (m_dialog.cboPaymode->currentText() != QLatin1String("现金")) SelectComboText(m_dialog.cboCardType, f[3]);
+    if (m_dialog.cboPaymode->currentText() != QStringLiteral("现金")) SelectComboText(m_dialog.cboCardType, f[3]);
     SelectComboText(m_dialog.cboApplyTo, f[4]);
     m_dialog.txtMoney->setFocus();
 }
@@ -147,7 +147,7 @@ void QuickInputSlots::Save()
         n = count;
         ++count;
     }
-    const bool cash = m_dialog.cboPaymode->currentText() == QLatin1String("现金");
+    const bool cash = m_dialog.cboPaymode->currentText() == QStringLiteral("现金");
     const QString value = JoinValue({m_dialog.cboKind->currentText(), m_dialog.cboSubKind->currentText(),
                                      m_dialog.cboPaymode->currentText(),
                                      cash ? QString() : m_dialog.cboCardType->currentText(),

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -396,9 +397,9 @@ QString TfrmShouZhiInput::listOf(QComboBox *box) const
     }
     if (box == cboCardType) {
         const QString mode = cboPaymode->currentText();
-        if (mode == QLatin1String("信用卡")) return QStringLiteral("crcard");
-        if (mode == QLatin1String("借记卡")) return QStringLiteral("decard");
-        if (mode == QLatin1String("消费卡")) return QStringLiteral("prepaycard");
+        if (mode == QStringLiteral("信用卡")) return QStringLiteral("crcard");
+        if (mode == QStringLiteral("借记卡")) return QStringLiteral("decard");
+        if (mode == QStringLiteral("消费卡")) return QStringLiteral("prepaycard");
         return {};
     }
     if (box == cboCurrencyMark) return QStringLiteral("currencymark");
@@ -430,12 +431,18 @@ bool TfrmShouZhiInput::leaveBox(QWidget *box)
     if (auto *c = qobject_cast<QComboBox *>(box)) text = c->currentText();
     else if (auto *l = qobject_cast<QLineEdit *>(box)) text = l->text();
     if (text.contains(u'\'')) {
-        m_inLeave = true;
-        Messages::information(this, kRefused);
-        if (auto *c = qobject_cast<QComboBox *>(box)) c->lineEdit()->selectAll();
-        else if (auto *l = qobject_cast<QLineEdit *>(box)) l->selectAll();
-        box->setFocus();
-        m_inLeave = false;
+        // Refused after the focus change has finished, so the selection and
+        // the focus given back are not undone by the box losing the focus.
+        QPointer<QWidget> guard(box);
+        QMetaObject::invokeMethod(this, [this, guard] {
+            if (!guard) return;
+            m_inLeave = true;
+            Messages::information(this, kRefused);
+            guard->setFocus();
+            if (auto *c = qobject_cast<QComboBox *>(guard.data())) c->lineEdit()->selectAll();
+            else if (auto *l = qobject_cast<QLineEdit *>(guard.data())) l->selectAll();
+            m_inLeave = false;
+        }, Qt::QueuedConnection);
         return false;
     }
     if (box == txtForeignCurrency && !cboCurrencyMark->currentText().isEmpty())

@@ -172,7 +172,7 @@ void TfrmMain::createGroupBar()
         }
         layout->addStretch();
         const int at = barMain->addItem(page, QString::fromUtf8(g.caption));
-        if (QString::fromUtf8(g.caption) == QLatin1String("基金管理"))
+        if (QString::fromUtf8(g.caption) == QStringLiteral("基金管理"))
             barMain->setItemIcon(at, style()->standardIcon(QStyle::SP_DriveNetIcon)); // the special group
     }
     if (QAction *a = Action(QStringLiteral("actFuncShouZhi")))

@@ -690,9 +690,9 @@ QColor ShouZhiView::RowColour(int row, int column) const
     QColor colour;
     if (kindCol >= 0) {
         const QString kind = g->cellText(row, kindCol);
-        if (kind == QLatin1String("收入")) {
+        if (kind == QStringLiteral("收入")) {
             colour = kLightGreen;
-        } else if (kind == QLatin1String("支出")) {
+        } else if (kind == QStringLiteral("支出")) {
             const double money = moneyCol >= 0 ? g->cellValue(row, moneyCol).toDouble() : 0;
             colour = m_showBigColor && Amount::fromDouble(money) >= Amount::fromDouble(m_showBig) ? kPink : kPeach;
         }

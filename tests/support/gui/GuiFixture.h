@@ -28,7 +28,11 @@ void OnModal(std::function<void(T *)> action, int timeoutMs = 5000)
         if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
+            QPointer<T> guard(d);
             action(d);
+            // A failed check inside the action returns early: close the
+            // dialog so the test reports the failure instead of hanging.
+            if (guard && guard->isVisible() && QTest::currentTestFailed()) guard->close();
         } else if (*waited > timeoutMs) {
             timer->stop();
             timer->deleteLater();
