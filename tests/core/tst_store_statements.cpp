@@ -309,6 +309,31 @@ void TestStoreStatements::statistics()
     s.ComputeStat();
     QCOMPARE(s.StatValue, 1234.5);
 
+    // With the rows of the same conditions in hand the totals come from them,
+    // and agree with the query; after a write they are read from the table.
+    StoreGrid grid;
+    s.Grid = &grid;
+    s.FilterOn = true;
+    s.QueryKind = QueryRange;
+    s.SearchOn = true;
+    s.SearchClause = SqlClause::Contains("note", "米");
+    s.BuildSelect();
+    s.OpenQuery();
+    QVERIFY(s.RowsCurrent());
+    s.StatKind = 5000;
+    s.ComputeStat();
+    QCOMPARE(s.StatAmount.units(), qint64(1000));
+    StoreFixture::addLedger(s, "2011-09-05", "收入", "奖金", "0.25", "米");
+    QVERIFY(!s.RowsCurrent());
+    s.ComputeStat();
+    QCOMPARE(s.StatAmount.units(), qint64(3500));
+    // The annual kind's statistic has a condition its SELECT lacks: never from rows.
+    s.OpenQuery();
+    s.QueryKind = QueryAnnual;
+    s.SearchOn = false;
+    s.ComputeStat();
+    QCOMPARE(s.StatAmount.units(), qint64(5500));
+
     // Daily expense over a range without expenses: empty table, 0.
     TMoney a;
     a.Open(fx.folder, "szkday", true);

@@ -10,52 +10,67 @@ int ResultSet::load(sqlite3_stmt *stmt)
     const int cols = sqlite3_column_count(stmt);
     m_names.clear();
     for (int c = 0; c < cols; ++c) m_names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    m_cols = cols;
     m_rows = 0;
     m_types.clear();
     m_slots.clear();
     m_text.clear();
+    size_t cellCount = 0;      // cells stored so far
+    uint8_t *typeBlock = nullptr;  // current cell block
+    uint64_t *slotBlock = nullptr;
+    std::string *text = nullptr; // current text block
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c) {
-            const int t = sqlite3_column_type(stmt, c);
-            uint64_t slot = 0;
-            switch (t) {
+        for (int c = 0; c < cols; ++c, ++cellCount) {
+            const size_t at = cellCount & (kCellBlock - 1);
+            if (at == 0) {
+                m_types.push_back(std::make_unique_for_overwrite<uint8_t[]>(kCellBlock));
+                m_slots.push_back(std::make_unique_for_overwrite<uint64_t[]>(kCellBlock));
+                typeBlock = m_types.back().get();
+                slotBlock = m_slots.back().get();
+            }
+            switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER: {
                 const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
-                std::memcpy(&slot, &v, 8);
-                m_types.push_back(Integer);
+                std::memcpy(&slotBlock[at], &v, 8);
+                typeBlock[at] = Integer;
                 break;
             }
             case SQLITE_FLOAT: {
                 const double v = sqlite3_column_double(stmt, c);
-                std::memcpy(&slot, &v, 8);
-                m_types.push_back(Float);
+                std::memcpy(&slotBlock[at], &v, 8);
+                typeBlock[at] = Float;
                 break;
             }
-            case SQLITE_NULL: m_types.push_back(Null); break;
+            case SQLITE_NULL:
+                slotBlock[at] = 0;
+                typeBlock[at] = Null;
+                break;
             default: {
                 const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
                 // A text longer than 16 MB is cut there; no column of the ledger comes near.
                 const size_t n = std::min<size_t>(size_t(sqlite3_column_bytes(stmt, c)), 0xFFFFFF);
-                slot = (uint64_t(m_text.size()) << 24) | n;
-                m_text.append(p, n);
-                m_types.push_back(Text);
+                if (!text || text->size() + n > text->capacity()) {
+                    const size_t grown = text ? std::min(text->capacity() * 2, kTextBlock) : size_t(16384);
+                    m_text.emplace_back();
+                    text = &m_text.back();
+                    text->reserve(std::max(grown, n));
+                }
+                slotBlock[at] = (uint64_t(m_text.size() - 1) << 44) | (uint64_t(text->size()) << 24) | n;
+                text->append(p, n);
+                typeBlock[at] = Text;
             }
             }
-            m_slots.push_back(slot);
         }
         ++m_rows;
     }
-    m_types.shrink_to_fit();
-    m_slots.shrink_to_fit();
-    m_text.shrink_to_fit();
     return rc;
 }
 
 QString ResultSet::text(int row, int col) const
 {
     const size_t c = cell(row, col);
-    switch (m_types[c]) {
+    switch (typeAt(c)) {
     case Integer: return QString::number(integer(row, col));
     case Float: {
         const double d = number(row, col);
@@ -72,15 +87,16 @@ QString ResultSet::text(int row, int col) const
 double ResultSet::number(int row, int col) const
 {
     const size_t c = cell(row, col);
-    switch (m_types[c]) {
+    const uint64_t slot = slotAt(c);
+    switch (typeAt(c)) {
     case Integer: {
         qint64 v;
-        std::memcpy(&v, &m_slots[c], 8);
+        std::memcpy(&v, &slot, 8);
         return double(v);
     }
     case Float: {
         double v;
-        std::memcpy(&v, &m_slots[c], 8);
+        std::memcpy(&v, &slot, 8);
         return v;
     }
     case Text: return text(row, col).toDouble();
@@ -91,9 +107,10 @@ double ResultSet::number(int row, int col) const
 qint64 ResultSet::integer(int row, int col) const
 {
     const size_t c = cell(row, col);
-    if (m_types[c] == Integer) {
+    if (typeAt(c) == Integer) {
+        const uint64_t slot = slotAt(c);
         qint64 v;
-        std::memcpy(&v, &m_slots[c], 8);
+        std::memcpy(&v, &slot, 8);
         return v;
     }
     return qint64(std::llround(number(row, col)));
@@ -112,7 +129,7 @@ QVariant ResultSet::value(int row, int col) const
 int ResultSet::compare(int rowA, int rowB, int col) const
 {
     const size_t a = cell(rowA, col), b = cell(rowB, col);
-    const uint8_t ta = m_types[a], tb = m_types[b];
+    const uint8_t ta = typeAt(a), tb = typeAt(b);
     // SQLite's order: null, numbers, texts.
     auto rank = [](uint8_t t) { return t == Null ? 0 : (t == Text ? 2 : 1); };
     if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
@@ -131,5 +148,7 @@ int ResultSet::compare(int rowA, int rowB, int col) const
 
 size_t ResultSet::memoryBytes() const
 {
-    return m_types.capacity() + m_slots.capacity() * 8 + m_text.capacity();
+    size_t bytes = m_types.size() * kCellBlock * 9;
+    for (const std::string &t : m_text) bytes += t.capacity();
+    return bytes;
 }

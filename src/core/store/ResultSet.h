@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     /// Index of the column named exactly `name`, or -1.
     int columnIndex(const QString &name) const { return int(m_names.indexOf(name)); }
 
-    CellType type(int row, int col) const { return CellType(m_types[cell(row, col)]); }
+    CellType type(int row, int col) const { return CellType(typeAt(cell(row, col))); }
     bool isNull(int row, int col) const { return type(row, col) == Null; }
     /// The cell as text: texts as stored, numbers in their shortest form.
     QString text(int row, int col) const;
@@ -36,22 +37,40 @@ public:
     qint64 integer(int row, int col) const;
     /// The cell as QVariant: null, qlonglong, double or QString.
     QVariant value(int row, int col) const;
+    /// True when the cell is a text with exactly these UTF-8 bytes.
+    bool textEquals(int row, int col, std::string_view utf8) const
+    {
+        const size_t c = cell(row, col);
+        return typeAt(c) == Text && bytes(c) == utf8;
+    }
     /// Orders two rows by one column: numbers before texts, texts by their bytes.
     int compare(int rowA, int rowB, int col) const;
     /// Bytes held, for the memory benchmark.
     size_t memoryBytes() const;
 
 private:
-    size_t cell(int row, int col) const { return size_t(row) * m_names.size() + size_t(col); }
+    // Cells live in blocks of 4096 and texts in blocks growing to 1 MB, so
+    // loading never copies what it already holds (no vector regrowth, no final
+    // shrink) and a small result stays small.
+    static constexpr int kCellBits = 12;
+    static constexpr size_t kCellBlock = size_t(1) << kCellBits;
+    static constexpr size_t kTextBlock = size_t(1) << 20;
+
+    size_t cell(int row, int col) const { return size_t(row) * size_t(m_cols) + size_t(col); }
+    uint8_t typeAt(size_t c) const { return m_types[c >> kCellBits][c & (kCellBlock - 1)]; }
+    uint64_t slotAt(size_t c) const { return m_slots[c >> kCellBits][c & (kCellBlock - 1)]; }
+    // A text slot: text block (20 bits), offset in it (20 bits), length (24 bits).
     std::string_view bytes(size_t c) const
     {
-        const uint64_t s = m_slots[c];
-        return {m_text.data() + (s >> 24), size_t(s & 0xFFFFFF)};
+        const uint64_t s = slotAt(c);
+        const std::string &block = m_text[size_t(s >> 44)];
+        return {block.data() + ((s >> 24) & 0xFFFFF), size_t(s & 0xFFFFFF)};
     }
 
     QStringList m_names;
+    int m_cols = 0;
     int m_rows = 0;
-    std::vector<uint8_t> m_types;
-    std::vector<uint64_t> m_slots;
-    std::string m_text;
+    std::vector<std::unique_ptr<uint8_t[]>> m_types;
+    std::vector<std::unique_ptr<uint64_t[]>> m_slots;
+    std::vector<std::string> m_text;
 };

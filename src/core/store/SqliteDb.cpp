@@ -24,11 +24,21 @@ void amountStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     auto *acc = static_cast<AmountAcc *>(sqlite3_aggregate_context(ctx, sizeof(AmountAcc)));
     if (!acc) return;
     sqlite3_value *v = argv[0];
-    switch (sqlite3_value_numeric_type(v)) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_FLOAT: {
+        // Rounded to the nearest ten-thousandth, halves away from zero.
+        acc->units += std::llround(sqlite3_value_double(v) * double(Amount::kScale));
+        ++acc->count;
+        break;
+    }
     case SQLITE_INTEGER: acc->units += sqlite3_value_int64(v) * Amount::kScale; ++acc->count; break;
-    case SQLITE_FLOAT: acc->units += Amount::fromDouble(sqlite3_value_double(v)).units(); ++acc->count; break;
     case SQLITE_NULL: break;
-    default: ++acc->count; break; // text that is no number counts as 0, as total() does
+    default:
+        // A text holding a number counts as that number; any other text as 0, as total() does.
+        if (sqlite3_value_numeric_type(v) == SQLITE_FLOAT || sqlite3_value_numeric_type(v) == SQLITE_INTEGER)
+            acc->units += Amount::fromDouble(sqlite3_value_double(v)).units();
+        ++acc->count;
+        break;
     }
 }
 
@@ -73,7 +83,7 @@ SqliteDb::SqliteDb(const QString &path) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                      : QString::fromUtf8(sqlite3_errstr(rc));
@@ -87,6 +97,9 @@ SqliteDb::SqliteDb(const QString &path) : m_path(path)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(m_db, 1000);
+    // Reads of a large ledger go through a memory map and a larger page cache
+    // instead of one system call per page; writes are unchanged.
+    sqlite3_exec(m_db, "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "amount_total", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                nullptr, amountStep, amountTotalFinal, nullptr);
     sqlite3_create_function_v2(m_db, "amount_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

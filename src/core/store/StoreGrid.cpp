@@ -87,13 +87,17 @@ void StoreGrid::sortBy(const std::vector<SortKey> &keys)
     m_sortKeys = keys;
     if (m_rows && !keys.empty()) {
         const ResultSet &rs = *m_rows;
-        std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+        auto less = [&](uint32_t a, uint32_t b) {
             for (const SortKey &k : keys) {
                 const int r = rs.compare(int(a), int(b), k.column);
                 if (r != 0) return k.ascending ? r < 0 : r > 0;
             }
             return false;
-        });
+        };
+        // A ledger entered day by day is mostly in order already: one pass
+        // tells, and saves sorting a million rows.
+        if (!std::is_sorted(m_order.begin(), m_order.end(), less))
+            std::stable_sort(m_order.begin(), m_order.end(), less);
     }
     if (currentSource >= 0) {
         const auto it = std::find(m_order.begin(), m_order.end(), uint32_t(currentSource));

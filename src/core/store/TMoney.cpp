@@ -54,10 +54,13 @@ TMoney::~TMoney() = default;
 void TMoney::Connect()
 {
     const QString path = WithTrailingSeparator(DataFolder) + DatabaseFile;
+    // Reopening a view on the same file keeps its connection: a new one would
+    // start with a cold page cache and read a large ledger again.
+    if (m_db && m_db->path() == path) return;
+    m_rowsCurrent = false;
     auto db = std::make_shared<SqliteDb>(path);
     m_db = std::move(db);
     m_suggestDb.reset();
-    m_rows.reset();
 }
 
 SqliteDb &TMoney::Connection() const
@@ -205,6 +208,7 @@ void TMoney::BuildSelect()
     }
     if (OrderByMoney) s.raw(QStringLiteral(" order by ")).ident(QStringLiteral("money"));
     SqlText = s.text;
+    if (s.sql != m_query.sql || s.binds != m_query.binds) m_rowsCurrent = false;
     m_query = s;
 }
 
@@ -217,6 +221,7 @@ void TMoney::OpenQuery()
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) db.fail(m_query);
     m_rows = rows;
+    m_rowsCurrent = true;
     if (Grid) Grid->setRows(m_rows);
 }
 
@@ -534,6 +539,7 @@ void TMoney::ReplaceValue(const QString &table, const QString &column, const QSt
 void TMoney::RunChange(const SqlClause &statement)
 {
     SqlText = statement.text;
+    m_rowsCurrent = false;
     Connection().exec(statement);
 }
 
@@ -676,9 +682,45 @@ void TMoney::ComputeStat()
     }
     s.append(ConditionSuffix());
     StatSql = s.text;
+    if (statFromRows()) return;
     const QVariant v = Connection().scalar(s);
     StatAmount = Amount::fromUnits(v.toLongLong());
     StatValue = StatAmount.toDouble();
+}
+
+bool TMoney::statFromRows()
+{
+    // The income and expense totals of the ledger cover exactly the rows its
+    // SELECT shows (same conditions), so while those rows are in hand they are
+    // summed here, in the same fixed point, instead of scanning the table twice more.
+    if ((StatKind != 5000 && StatKind != 5001) || !m_rowsCurrent || !m_rows) return false;
+    if (TableName != QLatin1String("shouzhi")) return false;
+    const bool sameRows = !FilterOn || QueryKind == QueryAll || (QueryKind >= 2001 && QueryKind <= 2111);
+    if (!sameRows) return false;
+    const int kindCol = m_rows->columnIndex(QStringLiteral("kind"));
+    const int moneyCol = m_rows->columnIndex(QStringLiteral("money"));
+    if (kindCol < 0 || moneyCol < 0) return false;
+    const std::string wanted = (StatKind == 5000 ? kIncome : kExpense).toStdString();
+    Amount sum;
+    const int n = m_rows->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (!m_rows->textEquals(r, kindCol, wanted)) continue;
+        switch (m_rows->type(r, moneyCol)) {
+        case ResultSet::Float: sum += Amount::fromDouble(m_rows->number(r, moneyCol)); break;
+        case ResultSet::Integer: sum += Amount::fromUnits(m_rows->integer(r, moneyCol) * Amount::kScale); break;
+        case ResultSet::Text: {
+            double x = 0;
+            bool ok = false;
+            x = m_rows->text(r, moneyCol).trimmed().toDouble(&ok);
+            if (ok) sum += Amount::fromDouble(x);
+            break;
+        }
+        default: break;
+        }
+    }
+    StatAmount = sum;
+    StatValue = sum.toDouble();
+    return true;
 }
 
 // --- The annual table ------------------------------------------------------
@@ -688,29 +730,23 @@ void TMAK::BuildAnnualTable(const QString &kind, const QStringList &subkinds, in
     SqliteDb &db = Connection();
     AnalysisYear = year;
     const QString begin = DateText(QDate(year, 1, 1)), end = DateText(QDate(year, 12, 31));
-    // All the month sums of the year in two grouped queries instead of
-    // twelve sums per sub-category.
+    // Every month sum of the year in one grouped pass instead of twelve sums
+    // per sub-category: per sub-category and month all records, and beside it
+    // the records of the analysed kind, which add up to the "小计" row.
     QHash<QString, std::array<Amount, 12>> bySubkind;
-    SqlClause perSub;
-    perSub.sql = QStringLiteral("SELECT \"subkind\", CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\") "
-                                "FROM \"shouzhi\" WHERE \"date\">=? AND \"date\"<=? GROUP BY \"subkind\", m");
-    perSub.text = perSub.sql;
-    perSub.binds << begin << end;
-    db.query(perSub, [&](sqlite3_stmt *st) {
+    std::array<Amount, 12> totals{};
+    SqlClause grouped;
+    grouped.sql = QStringLiteral("SELECT \"subkind\", CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\"), "
+                                 "amount_total(CASE WHEN \"kind\"=? THEN \"money\" END) "
+                                 "FROM \"shouzhi\" WHERE \"date\">=? AND \"date\"<=? GROUP BY \"subkind\", m");
+    grouped.text = grouped.sql;
+    grouped.binds << kind << begin << end;
+    db.query(grouped, [&](sqlite3_stmt *st) {
         const int m = sqlite3_column_int(st, 1);
         if (m < 1 || m > 12) return;
         const QString sub = ValueText(SqliteDb::columnValue(st, 0));
         bySubkind[sub][size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 2));
-    });
-    std::array<Amount, 12> totals{};
-    SqlClause perKind;
-    perKind.sql = QStringLiteral("SELECT CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\") "
-                                 "FROM \"shouzhi\" WHERE \"kind\"=? AND \"date\">=? AND \"date\"<=? GROUP BY m");
-    perKind.text = perKind.sql;
-    perKind.binds << kind << begin << end;
-    db.query(perKind, [&](sqlite3_stmt *st) {
-        const int m = sqlite3_column_int(st, 0);
-        if (m >= 1 && m <= 12) totals[size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 1));
+        totals[size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 3));
     });
 
     auto rowValues = [](const QString &sub, const std::array<Amount, 12> &months) {

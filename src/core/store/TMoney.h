@@ -147,6 +147,9 @@ public:
 
     /// The store's conditions as ComputeStat appends them.
     SqlClause ConditionSuffix() const;
+    /// True while Rows() holds exactly what the store's SELECT gives: opened
+    /// and nothing built or written since.
+    bool RowsCurrent() const { return m_rowsCurrent; }
 
 protected:
     /// Runs a changing statement on the store's connection, keeping SqlText.
@@ -160,6 +163,9 @@ private:
     SqlClause m_query;
     std::shared_ptr<const ResultSet> m_rows;
     SqlClause m_analysis;
+    bool m_rowsCurrent = false;
+    /// The ledger totals summed from the rows in hand instead of scanning again.
+    bool statFromRows();
 };
 
 /// Adds the analysed year to the store.

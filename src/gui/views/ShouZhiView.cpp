@@ -396,8 +396,9 @@ void ShouZhiView::OpenView()
     m_store.OrderByMoney = false;
     m_store.Grid = grdShouZhi->grid();
     m_store.InputForm = m_main.frmShouZhiInput->InputForm();
-    m_store.BuildSelect();
-    m_store.OpenQuery();
+    // The query runs once, below, with the range mode's conditions: running it
+    // first with the old ones as well would read a large ledger twice for
+    // rows that are replaced at once.
     m_main.pageMain->setCurrentWidget(this);
     for (QAction *a : {m_main.actInsertRecord, m_main.actEditRecord, m_main.actDeleteRecord}) a->setEnabled(true);
     if (m_store.QueryKind == QueryRange) ApplyRange();

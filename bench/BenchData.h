@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+/// A user folder with the installation's db.ini and a ledger of n rows:
+/// dates over 20 years, 30 sub-categories, Chinese notes, amounts to the fen.
+/// Returns the folder.
+QString MakeLedger(const QString &root, int rows);
+/// The 30 expense sub-categories the generated ledger uses.
+QStringList BenchSubkinds();
+
+/// Median wall time of `runs` calls, in milliseconds.
+double MedianMs(int runs, const std::function<void()> &f);
+/// Resident memory of the process, in bytes.
+long long ResidentBytes();

@@ -1,0 +1,148 @@
+// Times the ledger view on generated ledgers, each operation as a ratio
+// against the bare engine work of the same query in the same process.
+#include "BenchData.h"
+
+#include "app/Clock.h"
+#include "mainwindow/TfrmMain.h"
+#include "settings/IniFile.h"
+#include "store/SqliteDb.h"
+#include "store/StoreGrid.h"
+#include "users/UserAccounts.h"
+#include "views/ShouZhiView.h"
+#include "widgets/MessageService.h"
+#include "widgets/StoreGridView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+void report(const QString &op, int n, double ms, double base, double target)
+{
+    std::printf("%-34s %9d %10.2f %10.2f %7.2fx %6.1fx %s\n", qPrintable(op), n, ms, base, ms / base, target,
+                ms / base <= target ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+void stepRead(sqlite3 *db, const SqlClause &q)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, q.sql.toUtf8().constData(), -1, &st, nullptr);
+    for (int i = 0; i < q.binds.size(); ++i) {
+        const QByteArray v = q.binds[i].toString().toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    volatile size_t sink = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sink += size_t(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+}
+
+void benchSize(int n)
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    QDir().mkpath(app + "config");
+    QDir().mkpath(app + "users");
+    QDir().mkpath(app + "fund");
+    for (const QString &f : QDir(QStringLiteral(VELORA_CONFIG_DIR)).entryList(QDir::Files))
+        QFile::copy(QStringLiteral(VELORA_CONFIG_DIR "/") + f, app + "config/" + f);
+    TMain main;
+    main.SetAppFolder(app);
+    TUser u;
+    RegisterNewUser(main, "bench", "bench1", "", u);
+    main.SetUserCount(1);
+    WriteIniString(main.UsersIni, "login", "lastlogin", "bench");
+    WriteIniBool(main.UsersIni, "login", "skiplogin", true);
+    // The generated ledger becomes the user's database.
+    const QString generated = MakeLedger(dir.path() + "/gen", n);
+    QFile::copy(generated + "lumb.sqlite", u.UserFolder + "lumb.sqlite");
+
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2((u.UserFolder + "lumb.sqlite").toUtf8().constData(), &base,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(base, "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
+    Clock::set(QDateTime(QDate(2015, 6, 15), QTime(9, 0)));
+    const int runs = n >= 1000000 ? 3 : 5;
+
+    TfrmMain w(app);
+    w.show();
+    while (w.User.LoginState != LoginOk) QApplication::processEvents();
+    ShouZhiView *v = w.viewShouZhi;
+    TMoney &s = w.ShouZhiStore;
+
+    // Opening the view on all records: query, columns, default order, panes.
+    s.QueryKind = QueryAll;
+    const double open = MedianMs(runs, [&] {
+        v->OpenView();
+        QApplication::processEvents();
+    });
+    s.BuildSelect();
+    const SqlClause all = s.Query();
+    report("open the view (all rows)", n, open, MedianMs(runs, [&] { stepRead(base, all); }), 1.5);
+
+    // A quick range: this month, the code path alone and with the repaint.
+    const double monthCode = MedianMs(runs * 4, [&] { v->QuickRange(1); });
+    report("quick range: this month", n, monthCode, MedianMs(runs * 4, [&] { stepRead(base, s.Query()); }), 1.5);
+    // One frame of the window, the same whatever the ledger's size.
+    const double frame = MedianMs(runs * 4, [&] {
+        w.update();
+        w.repaint();
+    });
+    std::printf("%-34s %9d %10.2f   (one repaint of the whole window, for information)\n", "  repaint of the window", n, frame);
+
+    // A note search over all records.
+    v->ShowAll();
+    auto *keyword = w.findChild<QLineEdit *>("txtSZSearchNoteKeyword");
+    keyword->setText("周末郊游");
+    const double search = MedianMs(runs, [&] {
+        v->SearchNote();
+        QApplication::processEvents();
+    });
+    const SqlClause searchQuery = s.Query();
+    report("note search, all records", n, search, MedianMs(runs, [&] { stepRead(base, searchQuery); }), 1.5);
+    keyword->clear();
+    v->SearchNote();
+
+    // Saving a record while a month is shown: insert, query again, panes.
+    v->QuickRange(1);
+    const double save = MedianMs(runs * 4, [&] {
+        s.InsertValues({"2015-06-15", "支出", "餐饮", "12.5", "现金", "", "午饭", "", "", "0", "0", "全家", "", "", "", "", ""});
+        s.BuildSelect();
+        s.OpenQuery();
+        v->AfterRecordChanged();
+    });
+    const double saveBase = MedianMs(runs * 4, [&] {
+        sqlite3_exec(base, "INSERT INTO shouzhi (date,kind,subkind,money,paymode,cartype,note,repeat,currencymark,"
+                           "exchangerate,foreigncurrency,applyto,source,mark1,mark2,mark3,mark4) VALUES "
+                           "('2015-06-15','支出','餐饮',12.5,'现金','','午饭','','',0,0,'全家','','','','','')",
+                     nullptr, nullptr, nullptr);
+        stepRead(base, s.Query());
+    });
+    report("save a record (month shown)", n, save, saveBase, 1.5);
+    Clock::reset();
+    sqlite3_close(base);
+    w.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Messages::setScripted(true);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty()) sizes = {10000, 100000, 1000000};
+    std::printf("%-34s %9s %10s %10s %8s %7s\n", "operation", "rows", "ms", "base ms", "ratio", "target");
+    for (int n : sizes) benchSize(n);
+    return 0;
+}

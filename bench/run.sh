@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; prints one table per benchmark.
+# Usage: bench/run.sh [rows ...]   (default 10000 100000 1000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+echo "== table store =="
+build/bench/bench_store "$@"
+echo
+echo "== ledger view =="
+XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_view "$@"
