@@ -108,7 +108,7 @@ void benchSize(const QString &root, int n)
     report("one-month range", n, MedianMs(runs * 4, [&] { s.OpenQuery(); }),
            MedianMs(runs * 4, [&] { bareLoop(base, s.Query(), true); }), 1.5);
 
-    // The two totals of the panes over all records.
+    // The two totals of the panes over all records, read from the table.
     s.QueryKind = QueryAll;
     s.SearchOn = false;
     const double totals = MedianMs(runs, [&] {
@@ -121,27 +121,35 @@ void benchSize(const QString &root, int n)
     income.binds << QStringLiteral("收入");
     SqlClause expense = SqlClause::Raw("select sum(money) as stat from shouzhi where kind = ?");
     expense.binds << QStringLiteral("支出");
-    report("two totals", n, totals, MedianMs(runs, [&] {
+    report("two totals (query)", n, totals, MedianMs(runs, [&] {
                bareLoop(base, income);
                bareLoop(base, expense);
            }), 1.5);
-    // Totals over one month, as the ledger shows them after a quick range.
+    // Totals over one month, as the ledger shows them after a quick range:
+    // read from the table, and summed from the month's rows in hand.
     s.QueryKind = QueryRange;
     s.SetDateClause();
-    const double monthTotals = MedianMs(runs, [&] {
+    s.OrderByMoney = true; // the rows in hand no longer match: the table answers
+    auto twoTotals = [&] {
         s.StatKind = 5000;
         s.ComputeStat();
         s.StatKind = 5001;
         s.ComputeStat();
-    });
+    };
+    const double monthTotals = MedianMs(runs * 4, twoTotals);
     SqlClause mi = SqlClause::Raw("select sum(money) from shouzhi where kind = ? and date>=? and date<=?");
     mi.binds << QStringLiteral("收入") << "2015-06-01" << "2015-06-30";
     SqlClause me = mi;
     me.binds[0] = QStringLiteral("支出");
-    report("two totals, one month", n, monthTotals, MedianMs(runs, [&] {
-               bareLoop(base, mi);
-               bareLoop(base, me);
-           }), 1.5);
+    const double monthBase = MedianMs(runs * 4, [&] {
+        bareLoop(base, mi);
+        bareLoop(base, me);
+    });
+    report("two totals, one month (query)", n, monthTotals, monthBase, 1.5);
+    s.OrderByMoney = false;
+    s.BuildSelect();
+    s.OpenQuery();
+    report("two totals, one month (rows)", n, MedianMs(runs * 4, twoTotals), monthBase, 1.5);
 
     // Every analysis kind over all records: drop, create, insert … select.
     struct Kind { int kind; const char *table; };

@@ -327,6 +327,17 @@ void TestStoreStatements::statistics()
     QVERIFY(!s.RowsCurrent());
     s.ComputeStat();
     QCOMPARE(s.StatAmount.units(), qint64(3500));
+    // Conditions changed without building the SELECT again: the rows in hand
+    // no longer answer, the table does.
+    s.OpenQuery();
+    s.SearchOn = false;
+    s.ComputeStat();
+    QCOMPARE(s.StatAmount.units(), qint64(5500));
+    s.QueryKind = QueryAll;
+    s.ComputeStat();
+    QCOMPARE(s.StatAmount.units(), qint64(1005500));
+    s.QueryKind = QueryRange;
+    s.SearchOn = true;
     // The annual kind's statistic has a condition its SELECT lacks: never from rows.
     s.OpenQuery();
     s.QueryKind = QueryAnnual;

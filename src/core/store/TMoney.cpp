@@ -187,6 +187,13 @@ void TMoney::EnsureIndexes()
 
 void TMoney::BuildSelect()
 {
+    const SqlClause s = makeSelect();
+    SqlText = s.text;
+    m_query = s;
+}
+
+SqlClause TMoney::makeSelect() const
+{
     SqlClause s;
     QStringList shown, quoted;
     for (int n = 0; n < FieldCount; ++n) {
@@ -207,9 +214,7 @@ void TMoney::BuildSelect()
         }
     }
     if (OrderByMoney) s.raw(QStringLiteral(" order by ")).ident(QStringLiteral("money"));
-    SqlText = s.text;
-    if (s.sql != m_query.sql || s.binds != m_query.binds) m_rowsCurrent = false;
-    m_query = s;
+    return s;
 }
 
 void TMoney::OpenQuery()
@@ -222,6 +227,7 @@ void TMoney::OpenQuery()
     if (rc != SQLITE_DONE) db.fail(m_query);
     m_rows = rows;
     m_rowsCurrent = true;
+    m_loadedQuery = m_query;
     if (Grid) Grid->setRows(m_rows);
 }
 
@@ -697,6 +703,9 @@ bool TMoney::statFromRows()
     if (TableName != QLatin1String("shouzhi")) return false;
     const bool sameRows = !FilterOn || QueryKind == QueryAll || (QueryKind >= 2001 && QueryKind <= 2111);
     if (!sameRows) return false;
+    // The rows must come from the SELECT the store's conditions give now.
+    const SqlClause now = makeSelect();
+    if (now.sql != m_loadedQuery.sql || now.binds != m_loadedQuery.binds) return false;
     const int kindCol = m_rows->columnIndex(QStringLiteral("kind"));
     const int moneyCol = m_rows->columnIndex(QStringLiteral("money"));
     if (kindCol < 0 || moneyCol < 0) return false;

@@ -164,6 +164,9 @@ private:
     std::shared_ptr<const ResultSet> m_rows;
     SqlClause m_analysis;
     bool m_rowsCurrent = false;
+    SqlClause m_loadedQuery; ///< the statement Rows() were read with
+    /// The SELECT the store's fields give now.
+    SqlClause makeSelect() const;
     /// The ledger totals summed from the rows in hand instead of scanning again.
     bool statFromRows();
 };
