@@ -4,6 +4,8 @@
 #include "settings/FileHelpers.h"
 #include "widgets/MessageService.h"
 
+#include <QLocale>
+
 int main(int argc, char **argv)
 {
     VeloraApplication app(argc, argv);
@@ -11,6 +13,8 @@ int main(int argc, char **argv)
     const QString title = QStringLiteral("Velora-理财账本 1.0");
     QApplication::setApplicationName(title);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // Calendars, month names and number boxes in the Chinese form.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     SingleInstance guard(title);
     if (guard.anotherIsRunning()) {

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +52,8 @@ private slots:
     void quickInputSlot();
     void noteSuggestions();
     void toolbarLayoutKept();
+    void budgetCheckAndWindowFlags();
+    void doubleClickEdits();
 
 private:
     static QString pane(TfrmMain *w, const char *name) { return Find<QLabel>(w, name)->text(); }
@@ -568,6 +572,70 @@ void TestLedger::toolbarLayoutKept()
     QCOMPARE(bar->widgetForAction(bar->actions()[0])->objectName(), QStringLiteral("btnSearch"));
     QVERIFY(Find<QToolButton>(w.get(), "btnShouZhiSort")->isHidden());
     QCOMPARE(Find<QToolButton>(w.get(), "btnSearch")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+void TestLedger::budgetCheckAndWindowFlags()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    bool shownWithoutTable = true;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        shownWithoutTable = !d->btnBudget->isHidden();
+        QVERIFY(d->groupForeignCurrency->isVisible());
+        d->btnShowAdvancedInput->click();
+        QVERIFY(!d->groupForeignCurrency->isVisible());
+        QCOMPARE(d->height(), 374);
+        d->btnExtendWin->click();
+        QVERIFY(d->pageShouzhi->isVisible());
+        QCOMPARE(d->width(), 725);
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QVERIFY(!shownWithoutTable);
+    QCOMPARE(ReadIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", true), false);
+    QCOMPARE(ReadIniBool(w->User.MyIni, "shouzhi", "showextendwin", false), true);
+
+    TMoney budget;
+    budget.Open(w->User.UserFolder, "budget");
+    budget.InsertValues({"2026", "12", "餐饮", "800.4", "0", "0", "", "", "", "", "", "", ""});
+    addLedger(w.get(), "2026-12-02", "支出", "100");
+    addLedger(w.get(), "2026-12-03", "收入", "50"); // counts too: only the sub-category is looked at
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-03", "收入", "餐饮", "50", "", "现金", "");
+    QStringList shown;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(!d->btnBudget->isHidden());
+        QVERIFY(!d->groupForeignCurrency->isVisible()); // the flag was kept
+        SelectComboText(d->cboSubKind, "餐饮");
+        d->btnBudget->click();
+        QVERIFY(d->panBudget->isVisible());
+        shown << d->lblMoneyBudget->text() << d->lblMoneyReal->text() << d->lblBudgetPercent->text();
+        d->btnBudget->click();
+        QVERIFY(!d->panBudget->isVisible());
+        SelectComboText(d->cboSubKind, "交通");
+        d->btnBudget->click();
+        shown << d->lblMoneyBudget->text() << d->lblMoneyReal->text() << d->lblBudgetPercent->text();
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    // The budget is taken as a whole number; actual 150 of it is 18.75 %.
+    QCOMPARE(shown, (QStringList{"800.00", "150.00", "18.75%", "0.00", "0.00", "0.00%"}));
+}
+
+void TestLedger::doubleClickEdits()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addLedger(w.get(), "2026-12-01", "支出", "25", "午饭");
+    w->viewShouZhi->OpenView();
+    QString caption;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        caption = d->windowTitle();
+        d->close();
+    });
+    StoreGridView *g = w->viewShouZhi->grid();
+    emit g->cellDoubleClicked(0, 3);
+    QCOMPARE(caption, QStringLiteral("Velora-理财账本-收支-修改记录"));
+    QCOMPARE(w->ShouZhiStore.EditMode, int(EditChange));
 }
 
 QTEST_MAIN(TestLedger)

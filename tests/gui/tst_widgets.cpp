@@ -1,0 +1,209 @@
+#include "GuiFixture.h"
+#include "StoreFixture.h"
+#include "platform/SingleInstance.h"
+#include "settings/IniFile.h"
+#include "store/StoreGrid.h"
+#include "widgets/FormHelpers.h"
+#include "widgets/GridModel.h"
+#include "widgets/NumberBox.h"
+#include "widgets/StoreGridView.h"
+#include "widgets/WidgetInputForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void findComponentByTagTakesTheFirstCreated();
+    void listBoxMoves();
+    void deleteSelectedItem();
+    void loadListToComboBox();
+    void listBoxRoundTrip();
+    void inputFormAdapters();
+    void gridModelAndView();
+    void singleInstance();
+};
+
+static QListWidget *list(QWidget *parent, const QStringList &items, int selected)
+{
+    auto *l = new QListWidget(parent);
+    l->addItems(items);
+    if (selected >= 0) l->setCurrentRow(selected);
+    return l;
+}
+
+static QStringList items(QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+void TestWidgets::findComponentByTagTakesTheFirstCreated()
+{
+    QWidget form;
+    auto *inner = new QWidget(&form);
+    auto *first = new QLineEdit(inner); // nested, but numbered first
+    SetTag(first, 1003);
+    auto *second = new QLineEdit(&form);
+    SetTag(second, 1003);
+    QCOMPARE(FindComponentByTag(&form, 1003), first);
+    QCOMPARE(FindComponentByTag(&form, 1004), nullptr);
+}
+
+void TestWidgets::listBoxMoves()
+{
+    QWidget host;
+    QListWidget *l = list(&host, {"a", "b", "c"}, 0);
+    MoveItemUp(l);
+    QCOMPARE(items(l), (QStringList{"a", "b", "c"}));
+    MoveItemDown(l);
+    QCOMPARE(items(l), (QStringList{"b", "a", "c"}));
+    QCOMPARE(l->currentItem()->text(), QStringLiteral("a"));
+    l->setCurrentRow(2);
+    MoveItemDown(l);
+    QCOMPARE(items(l), (QStringList{"b", "a", "c"}));
+    MoveItemUp(l);
+    QCOMPARE(items(l), (QStringList{"b", "c", "a"}));
+    QListWidget *none = list(&host, {"a", "b"}, -1);
+    MoveItemDown(none);
+    MoveItemUp(none);
+    QCOMPARE(items(none), (QStringList{"a", "b"}));
+}
+
+void TestWidgets::deleteSelectedItem()
+{
+    QWidget host;
+    QListWidget *l = list(&host, {"a", "b", "c"}, 2);
+    DeleteSelectedItem(l);
+    QCOMPARE(items(l), (QStringList{"a", "b"}));
+    QCOMPARE(l->currentRow(), 1);
+    l->setCurrentRow(0);
+    DeleteSelectedItem(l);
+    QCOMPARE(items(l), QStringList{"b"});
+    QCOMPARE(l->currentRow(), 0);
+}
+
+void TestWidgets::loadListToComboBox()
+{
+    TempAppFolder app;
+    const QString file = app.path() + "list.ini";
+    TempAppFolder::writeIni(file, "[a_empty]\ncount=0\n[a_two]\ncount=2\ns1=x\n[a_kinds]\ncount=2\ns1=支出\ns2=收入\n");
+    QComboBox box;
+    box.setEditable(true);
+    box.addItems({"old1", "old2"});
+    box.setEditText("typed");
+    LoadListToComboBox(&box, "a", true, file, "empty");
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.currentText(), QStringLiteral("typed"));
+    LoadListToComboBox(&box, "a", false, file, "two");
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.itemText(1), QString());
+    QCOMPARE(box.currentIndex(), -1);
+    QCOMPARE(box.currentText(), QStringLiteral("typed"));
+    LoadListToComboBox(&box, "a", true, file, "kinds");
+    QCOMPARE(box.currentText(), QStringLiteral("支出"));
+    QVERIFY(SelectComboText(&box, "收入"));
+    QVERIFY(!SelectComboText(&box, "借入"));
+    QCOMPARE(box.currentIndex(), -1);
+    QCOMPARE(box.currentText(), QString());
+}
+
+void TestWidgets::listBoxRoundTrip()
+{
+    TempAppFolder app;
+    const QString file = app.path() + "list.ini";
+    QWidget host;
+    QListWidget *l = list(&host, {"现金", "工商银行", "支付宝"}, 0);
+    SaveListBoxToList(l, "trans", file, "fromkind");
+    QListWidget *back = list(&host, {"stale"}, -1);
+    LoadListToListBox(back, "trans", file, "fromkind");
+    QCOMPARE(items(back), items(l));
+    QCOMPARE(back->currentRow(), 0);
+}
+
+void TestWidgets::inputFormAdapters()
+{
+    QWidget form;
+    auto *date = new QDateEdit(&form);
+    SetTag(date, 1002);
+    auto *choice = new QComboBox(&form);
+    choice->addItems({"Rice", "flour"});
+    SetTag(choice, 1003);
+    auto *number = new NumberBox(&form);
+    SetTag(number, 1005);
+    auto *text = new QLineEdit(&form);
+    SetTag(text, 1006);
+    WidgetInputForm f(&form);
+    QCOMPARE(f.controlKind(1002), ControlKind::Date);
+    QCOMPARE(f.controlKind(1003), ControlKind::Choice);
+    QCOMPARE(f.controlKind(1005), ControlKind::Number);
+    QCOMPARE(f.controlKind(1006), ControlKind::Text);
+    QCOMPARE(f.controlKind(1007), ControlKind::None);
+    f.putValue(1002, QStringLiteral("2011-09-09"));
+    QCOMPARE(f.takeValue(1002).toString(), QStringLiteral("2011-09-09"));
+    f.putValue(1003, QStringLiteral("rice"));
+    QCOMPARE(f.takeValue(1003).toString(), QStringLiteral("Rice"));
+    f.putValue(1003, QStringLiteral("oats"));
+    QCOMPARE(choice->currentIndex(), -1);
+    f.putValue(1005, 1234.5);
+    QCOMPARE(number->text(), QStringLiteral("1,234.5"));
+    QCOMPARE(f.takeValue(1005).toDouble(), 1234.5);
+    f.putValue(1006, 4.5);
+    QCOMPARE(f.takeValue(1006).toString(), QStringLiteral("4.5"));
+}
+
+void TestWidgets::gridModelAndView()
+{
+    StoreFixture fx;
+    TMoney s;
+    s.Open(fx.folder, "shouzhi");
+    StoreFixture::addLedger(s, "2011-09-02", "支出", "餐饮", "1234.5", "b");
+    StoreFixture::addLedger(s, "2011-09-01", "收入", "工资", "8000", "a");
+    StoreGridView view;
+    s.Grid = view.grid();
+    s.BuildSelect();
+    s.OpenQuery();
+    SetupGridColumns(*view.grid());
+    view.gridModel()->setRowColour([](int row, int) { return row == 0 ? QColor(Qt::red) : QColor(); });
+    QAbstractItemModel *m = view.model();
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("金额"));
+    QCOMPARE(m->data(m->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("1,234.50"));
+    QCOMPARE(m->data(m->index(0, 4), Qt::EditRole).toDouble(), 1234.5);
+    QCOMPARE(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!m->data(m->index(1, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(view.horizontalHeader()->sectionSize(7), 140);
+    QCOMPARE(view.horizontalHeader()->visualIndex(12), 8); // applyto shown ninth
+    // A click on a heading sorts by it, a second click turns the order round.
+    view.horizontalHeader()->sectionClicked(1);
+    QCOMPARE(m->data(m->index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("a"));
+    view.horizontalHeader()->sectionClicked(1);
+    QCOMPARE(m->data(m->index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("b"));
+    // Selecting a row makes it the store's current row.
+    view.selectRow(1);
+    s.ReadCurrentRow();
+    QCOMPARE(s.FieldDefs[7].Value.toString(), QStringLiteral("a"));
+}
+
+void TestWidgets::singleInstance()
+{
+    const QString title = QStringLiteral("Velora-理财账本 test %1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(title);
+    QVERIFY(!first.anotherIsRunning());
+    QVERIFY(first.listen());
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    SingleInstance second(title);
+    QVERIFY(second.anotherIsRunning());
+    QTRY_COMPARE(raised.count(), 1);
+    SingleInstance other(title + "x");
+    QVERIFY(!other.anotherIsRunning());
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
