@@ -425,21 +425,17 @@ void TfrmMain::UpdateAvailability()
     actDeleteRecord->setEnabled(rows);
 }
 
-void TfrmMain::InsertRecord()
-{
-    CloseRangePanels();
-    if (Main.CurrentView != ViewShouZhi) return;
-    ShouZhiStore.EditMode = EditAdd;
-    frmShouZhiInput->exec();
-    Guard([this] { viewShouZhi->AfterRecordChanged(); });
-}
+void TfrmMain::InsertRecord() { openEntryDialog(EditAdd); }
 
-void TfrmMain::EditRecord()
+void TfrmMain::EditRecord() { openEntryDialog(EditChange); }
+
+void TfrmMain::openEntryDialog(int mode)
 {
     CloseRangePanels();
+    // Only the views with an entry dialog take part; the others do nothing.
     if (Main.CurrentView != ViewShouZhi) return;
-    if (!CurrentGrid() || CurrentGrid()->grid()->currentRow() < 0) return;
-    ShouZhiStore.EditMode = EditChange;
+    if (mode == EditChange && (!CurrentGrid() || CurrentGrid()->grid()->currentRow() < 0)) return;
+    ShouZhiStore.EditMode = mode;
     frmShouZhiInput->exec();
     Guard([this] { viewShouZhi->AfterRecordChanged(); });
 }
@@ -468,7 +464,6 @@ void TfrmMain::DeleteRecord()
     });
     if (!ok) return;
     Messages::information(this, QStringLiteral("记录已经删除"));
-    UpdateAvailability();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *e)

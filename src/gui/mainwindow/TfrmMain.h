@@ -112,6 +112,8 @@ private:
     void prepareLoggedIn();
     void openPriceStore();
     void newUserCommand();
+    /// Add (1000) or change (1001) through the current view's entry dialog.
+    void openEntryDialog(int mode);
     QAction *makeAction(const QString &name, const QString &caption, bool enabled = true);
 
     QToolBox *barMain = nullptr;

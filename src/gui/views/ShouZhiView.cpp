@@ -425,22 +425,14 @@ void ShouZhiView::ApplyRange(bool dayMode)
         m_store.EndDate = dateShouZhiEnd->date();
     }
     m_store.SetDateClause();
-    m_store.BuildSelect();
-    m_store.OpenQuery();
-    SetupGridColumns(*grdShouZhi->grid());
-    m_store.DefaultSort();
-    afterQuery();
+    Requery();
 }
 
 void ShouZhiView::ShowAll()
 {
     m_store.QueryKind = QueryAll;
     m_store.SetDateClause();
-    m_store.BuildSelect();
-    m_store.OpenQuery();
-    SetupGridColumns(*grdShouZhi->grid());
-    m_store.DefaultSort();
-    afterQuery();
+    Requery();
 }
 
 void ShouZhiView::QuickRange(int code)
@@ -536,7 +528,7 @@ void ShouZhiView::Requery()
     m_store.OpenQuery();
     SetupGridColumns(*grdShouZhi->grid());
     m_store.DefaultSort();
-    m_main.RefreshPanes();
+    afterQuery();
 }
 
 void ShouZhiView::AfterRecordChanged()

@@ -43,7 +43,8 @@ public:
     void ApplyStartupRange();
     void HideRangePanel();
     void ToggleRangePanel();
-    /// The store's query again after a record was deleted.
+    /// The store's query again with its conditions: columns, default order,
+    /// panes and availability.
     void Requery();
     /// After the entry dialog closed: columns, order, panes, availability.
     void AfterRecordChanged();
