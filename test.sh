@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+# SANITIZE=1 ./test.sh builds and runs everything with the address and
+# undefined-behaviour sanitizers, in a build folder of its own.
+if [ "${SANITIZE:-0}" = 1 ]; then
+  export BUILD_DIR=build-asan CMAKE_ARGS="-DVELORA_SANITIZE=ON -DVELORA_BENCH=OFF"
+fi
+BUILD_DIR=${BUILD_DIR:-build}
+export BUILD_DIR
 scripts/build.sh
-cd build
+cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"

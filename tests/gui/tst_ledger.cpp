@@ -492,8 +492,11 @@ void TestLedger::quickInputSlot()
         d->KindRule();
         SelectComboText(d->cboPaymode, "信用卡");
         d->PaymodeRule();
-        QTest::keyClick(d, Qt::Key_0, Qt::ControlModifier);
-        d->Slots->Apply(0);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTest::keyClick(d->txtNote, Qt::Key_3, Qt::ControlModifier); // a free number: nothing
+        QCOMPARE(d->cboKind->currentText(), QStringLiteral("收入"));
+        QTest::keyClick(d->txtNote, Qt::Key_0, Qt::ControlModifier);
         subAfter = d->cboKind->currentText() + "/" + d->cboSubKind->currentText() + "/" + d->cboPaymode->currentText();
         cardHidden = d->cboCardType->isHidden();
         cardAfter = d->cboApplyTo->currentText();

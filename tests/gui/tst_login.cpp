@@ -99,6 +99,9 @@ void TestLogin::newUserDialogRefusals()
     nick->setText("abcd");
     ok->click();
     QCOMPARE(Messages::last().text, QStringLiteral("用户名已经存在，请重新输入。"));
+    Messages::clear();
+    QTest::keyClick(nick, Qt::Key_Return); // Enter in the nickname checks it at once
+    QCOMPARE(Messages::last().text, QStringLiteral("用户名已经存在，请重新输入。"));
     nick->setText("ABCD");
     pwd->setText("p!");
     ok->click();
@@ -178,7 +181,7 @@ void TestLogin::failedSkipLoginShowsTheDialog()
         QCOMPARE(Messages::last().text, QStringLiteral("用户名或者密码错误，请重新输入。"));
         Find<QLineEdit>(l, "txtNickName")->setText("liming");
         Find<QLineEdit>(l, "txtPassword")->setText("secret1");
-        Find<QPushButton>(l, "btnUserLoginOK")->click();
+        QTest::keyClick(Find<QLineEdit>(l, "txtPassword"), Qt::Key_Return); // Enter logs in
     });
     w.show();
     QTRY_COMPARE(w.User.LoginState, int(LoginOk));
@@ -200,6 +203,19 @@ void TestLogin::onlyUserOneMayCreateUsers()
     auto w = fx.loggedIn("liming");
     QVERIFY(w->Action("actFuncNewUser")->isVisible());
     QVERIFY(!Find<QToolButton>(w.get(), "btnBar_actFuncNewUser")->isHidden());
+    // User 1 creates a third user; the logged-in user stays as they are.
+    OnModal<TfrmNewUser>([](TfrmNewUser *d) {
+        Find<QLineEdit>(d, "txtNickName")->setText("wangwu");
+        Find<QLineEdit>(d, "txtPassword")->setText("secret3");
+        Find<QLineEdit>(d, "txtEmail")->clear();
+        Find<QPushButton>(d, "btnNewUserOK")->click();
+    });
+    w->Action("actFuncNewUser")->trigger();
+    QCOMPARE(fx.app.main().GetUserCount(), 3);
+    QCOMPARE(w->User.UserID, 1);
+    QCOMPARE(w->User.NickName, QStringLiteral("liming"));
+    QCOMPARE(w->User.LoginState, int(LoginOk));
+    QCOMPARE(w->User.MyIni, fx.app.path() + "users/user1/my.ini");
 }
 
 void TestLogin::loginPreparation()

@@ -57,6 +57,9 @@ TfrmNewUser::TfrmNewUser(TMain &main, QWidget *parent) : QDialog(parent), m_main
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
     connect(btnNewUserOK, &QPushButton::clicked, this, &TfrmNewUser::confirm);
+    connect(txtNickName, &QLineEdit::returnPressed, this, &TfrmNewUser::nicknameEntered);
+    connect(txtPassword, &QLineEdit::returnPressed, txtEmail, [this] { txtEmail->setFocus(); });
+    connect(txtEmail, &QLineEdit::returnPressed, btnNewUserOK, [this] { btnNewUserOK->setFocus(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmNewUser::abandon);
 
     auto *buttons = new QHBoxLayout;
@@ -78,11 +81,9 @@ void TfrmNewUser::validate()
 
 void TfrmNewUser::keyPressEvent(QKeyEvent *e)
 {
+    // Enter in the boxes is handled by their returnPressed; on a button it presses it.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (txtNickName->hasFocus()) nicknameEntered();
-        else if (txtPassword->hasFocus()) txtEmail->setFocus();
-        else if (txtEmail->hasFocus()) btnNewUserOK->setFocus();
-        else if (btnNewUserOK->hasFocus()) confirm();
+        if (btnNewUserOK->hasFocus()) confirm();
         else if (btnClose->hasFocus()) abandon();
         return;
     }

@@ -63,6 +63,8 @@ TfrmUserLogin::TfrmUserLogin(TMain &main, TUser &user, QWidget *parent)
     layout->addWidget(status);
 
     connect(btnUserLoginOK, &QPushButton::clicked, this, [this] { check(false); });
+    connect(txtNickName, &QLineEdit::returnPressed, txtPassword, [this] { txtPassword->setFocus(); });
+    connect(txtPassword, &QLineEdit::returnPressed, this, [this] { check(false); });
     connect(btnQuit, &QPushButton::clicked, this, &TfrmUserLogin::reject);
     connect(chkSkipLogin, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -73,9 +75,9 @@ TfrmUserLogin::TfrmUserLogin(TMain &main, TUser &user, QWidget *parent)
 
 void TfrmUserLogin::keyPressEvent(QKeyEvent *e)
 {
+    // Enter in the boxes is handled by their returnPressed; on a button it presses it.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (txtNickName->hasFocus()) txtPassword->setFocus();
-        else if (txtPassword->hasFocus() || btnUserLoginOK->hasFocus()) check(false);
+        if (btnUserLoginOK->hasFocus()) check(false);
         else if (btnQuit->hasFocus()) reject();
         else focusNextChild();
         return;

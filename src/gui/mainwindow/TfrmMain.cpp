@@ -342,10 +342,12 @@ void TfrmMain::openPriceStore()
 
 void TfrmMain::newUserCommand()
 {
+    // The dialog created at start, filling a record of its own: the
+    // logged-in user stays as they are.
     TUser other;
-    TfrmNewUser dialog(Main, this);
-    dialog.setTarget(&other);
-    dialog.exec();
+    frmNewUser->setTarget(&other);
+    frmNewUser->exec();
+    frmNewUser->setTarget(nullptr);
 }
 
 void TfrmMain::RefreshStartCount()
