@@ -169,8 +169,7 @@ void TestLedger::newListEntryAndRefusedQuote()
     const QString list = w->User.ListIni;
     const int before = ReadList(list, "shouzhi", "zhichu").size();
     OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
+        QVERIFY(ActivateWindow(d));
         d->cboSubKind->setFocus();
         d->cboSubKind->setEditText("宠物");
         d->txtMoney->setFocus();
@@ -492,8 +491,7 @@ void TestLedger::quickInputSlot()
         d->KindRule();
         SelectComboText(d->cboPaymode, "信用卡");
         d->PaymodeRule();
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
+        QVERIFY(ActivateWindow(d));
         QTest::keyClick(d->txtNote, Qt::Key_3, Qt::ControlModifier); // a free number: nothing
         QCOMPARE(d->cboKind->currentText(), QStringLiteral("收入"));
         QTest::keyClick(d->txtNote, Qt::Key_0, Qt::ControlModifier);
@@ -528,8 +526,7 @@ void TestLedger::noteSuggestions()
     bool hiddenAfterDelete = false;
     QString taken;
     OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
-        d->activateWindow();
-        QTest::qWaitForWindowActive(d);
+        QVERIFY(ActivateWindow(d));
         d->txtNote->setFocus();
         d->txtNote->setText("饭");
         QTest::keyClick(d->txtNote, Qt::Key_End);

@@ -43,6 +43,19 @@ void OnModal(std::function<void(T *)> action, int timeoutMs = 5000)
     timer->start(10);
 }
 
+/// Makes `w`'s window the active one and waits until Qt agrees (key
+/// shortcuts and focus need it). Offscreen, a dialog opened just after another
+/// closed can lose the activation to the main window; asking again settles it.
+inline bool ActivateWindow(QWidget *w, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (w->isActiveWindow()) return true;
+        if (waited % 200 == 0) w->activateWindow();
+        QTest::qWait(20);
+    }
+    return w->isActiveWindow();
+}
+
 /// Scripted messages, a program folder, and helpers to reach a logged-in window.
 struct GuiFixture {
     TempAppFolder app;
