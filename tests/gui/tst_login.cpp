@@ -32,6 +32,7 @@ private slots:
     void firstStartCreatesUserThenLogsIn();
     void newUserDialogRefusals();
     void abandoningTheFirstUserEndsTheProgram();
+    void enterMovesOneBoxAtATime();
     void wrongPasswordAndUnknownNicknameGiveTheSameRefusal();
     void skipLoginLogsInWithoutTheDialog();
     void failedSkipLoginShowsTheDialog();
@@ -100,6 +101,9 @@ void TestLogin::newUserDialogRefusals()
     ok->click();
     QCOMPARE(Messages::last().text, QStringLiteral("用户名已经存在，请重新输入。"));
     Messages::clear();
+    d.show();
+    QVERIFY(ActivateWindow(&d));
+    nick->setFocus();
     QTest::keyClick(nick, Qt::Key_Return); // Enter in the nickname checks it at once
     QCOMPARE(Messages::last().text, QStringLiteral("用户名已经存在，请重新输入。"));
     nick->setText("ABCD");
@@ -117,6 +121,51 @@ void TestLogin::newUserDialogRefusals()
     QCOMPARE(main.GetUserCount(), 2);
     QCOMPARE(target.UserID, 2);
     QCOMPARE(target.LoginState, int(UserCreated));
+}
+
+void TestLogin::enterMovesOneBoxAtATime()
+{
+    GuiFixture fx;
+    fx.registerUser("abcd", "pass1");
+    TMain main = fx.app.main();
+    {
+        TfrmNewUser d(main);
+        TUser target;
+        d.setTarget(&target);
+        d.show();
+        QVERIFY(ActivateWindow(&d));
+        auto *nick = Find<QLineEdit>(&d, "txtNickName");
+        auto *pwd = Find<QLineEdit>(&d, "txtPassword");
+        auto *email = Find<QLineEdit>(&d, "txtEmail");
+        auto *ok = Find<QPushButton>(&d, "btnNewUserOK");
+        nick->setText("wangwu");
+        pwd->setText("secret3");
+        email->clear();
+        nick->setFocus();
+        QTest::keyClick(nick, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), pwd);
+        QTest::keyClick(pwd, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), email);
+        // Enter in the last box only moves to "确认"; it does not press it.
+        QTest::keyClick(email, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QCOMPARE(main.GetUserCount(), 1);
+        QVERIFY(Messages::shown().isEmpty());
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(Messages::last().text, QStringLiteral("新用户创建成功。"));
+        QCOMPARE(main.GetUserCount(), 2);
+    }
+    {
+        TUser user;
+        TfrmUserLogin l(main, user);
+        l.show();
+        QVERIFY(ActivateWindow(&l));
+        auto *nick = Find<QLineEdit>(&l, "txtNickName");
+        nick->setText("abcd");
+        nick->setFocus();
+        QTest::keyClick(nick, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(&l, "txtPassword"));
+    }
 }
 
 void TestLogin::abandoningTheFirstUserEndsTheProgram()
@@ -181,6 +230,8 @@ void TestLogin::failedSkipLoginShowsTheDialog()
         QCOMPARE(Messages::last().text, QStringLiteral("用户名或者密码错误，请重新输入。"));
         Find<QLineEdit>(l, "txtNickName")->setText("liming");
         Find<QLineEdit>(l, "txtPassword")->setText("secret1");
+        QVERIFY(ActivateWindow(l));
+        Find<QLineEdit>(l, "txtPassword")->setFocus();
         QTest::keyClick(Find<QLineEdit>(l, "txtPassword"), Qt::Key_Return); // Enter logs in
     });
     w.show();

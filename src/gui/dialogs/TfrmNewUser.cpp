@@ -57,9 +57,6 @@ TfrmNewUser::TfrmNewUser(TMain &main, QWidget *parent) : QDialog(parent), m_main
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
     connect(btnNewUserOK, &QPushButton::clicked, this, &TfrmNewUser::confirm);
-    connect(txtNickName, &QLineEdit::returnPressed, this, &TfrmNewUser::nicknameEntered);
-    connect(txtPassword, &QLineEdit::returnPressed, txtEmail, [this] { txtEmail->setFocus(); });
-    connect(txtEmail, &QLineEdit::returnPressed, btnNewUserOK, [this] { btnNewUserOK->setFocus(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmNewUser::abandon);
 
     auto *buttons = new QHBoxLayout;
@@ -81,9 +78,13 @@ void TfrmNewUser::validate()
 
 void TfrmNewUser::keyPressEvent(QKeyEvent *e)
 {
-    // Enter in the boxes is handled by their returnPressed; on a button it presses it.
+    // One place for Enter: a box passes the key on to the dialog, so the
+    // widget that has the focus when it arrives is the one it was typed in.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (btnNewUserOK->hasFocus()) confirm();
+        if (txtNickName->hasFocus()) nicknameEntered();
+        else if (txtPassword->hasFocus()) txtEmail->setFocus();
+        else if (txtEmail->hasFocus()) btnNewUserOK->setFocus();
+        else if (btnNewUserOK->hasFocus()) confirm();
         else if (btnClose->hasFocus()) abandon();
         return;
     }

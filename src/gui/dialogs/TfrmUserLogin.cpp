@@ -63,8 +63,6 @@ TfrmUserLogin::TfrmUserLogin(TMain &main, TUser &user, QWidget *parent)
     layout->addWidget(status);
 
     connect(btnUserLoginOK, &QPushButton::clicked, this, [this] { check(false); });
-    connect(txtNickName, &QLineEdit::returnPressed, txtPassword, [this] { txtPassword->setFocus(); });
-    connect(txtPassword, &QLineEdit::returnPressed, this, [this] { check(false); });
     connect(btnQuit, &QPushButton::clicked, this, &TfrmUserLogin::reject);
     connect(chkSkipLogin, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -75,9 +73,11 @@ TfrmUserLogin::TfrmUserLogin(TMain &main, TUser &user, QWidget *parent)
 
 void TfrmUserLogin::keyPressEvent(QKeyEvent *e)
 {
-    // Enter in the boxes is handled by their returnPressed; on a button it presses it.
+    // One place for Enter: a box passes the key on to the dialog, so the
+    // widget that has the focus when it arrives is the one it was typed in.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (btnUserLoginOK->hasFocus()) check(false);
+        if (txtNickName->hasFocus()) txtPassword->setFocus();
+        else if (txtPassword->hasFocus() || btnUserLoginOK->hasFocus()) check(false);
         else if (btnQuit->hasFocus()) reject();
         else focusNextChild();
         return;
