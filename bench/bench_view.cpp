@@ -76,7 +76,7 @@ void benchSize(int n)
     TfrmMain w(app);
     w.show();
     while (w.User.LoginState != LoginOk) QApplication::processEvents();
-    ShouZhiView *v = w.viewShouZhi;
+    auto *v = static_cast<ShouZhiView *>(w.ViewFor(ViewShouZhi));
     TMoney &s = w.ShouZhiStore;
 
     // Opening the view on all records: query, columns, default order, panes.

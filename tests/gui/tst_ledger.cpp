@@ -57,7 +57,9 @@ private slots:
 
 private:
     static QString pane(TfrmMain *w, const char *name) { return Find<QLabel>(w, name)->text(); }
-    static StoreGrid *grid(TfrmMain *w) { return w->viewShouZhi->grid()->grid(); }
+    static ShouZhiView *ledger(TfrmMain *w) { return static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi)); }
+    static ShouZhiView *ledger(const std::unique_ptr<TfrmMain> &w) { return ledger(w.get()); }
+    static StoreGrid *grid(TfrmMain *w) { return ledger(w)->grid()->grid(); }
     static void addLedger(TfrmMain *w, const QString &date, const QString &kind, const QString &money,
                           const QString &note = {}, const QString &source = {})
     {
@@ -197,7 +199,7 @@ void TestLedger::changeRecordAndMirroredRecord()
     // A sub-category no longer in the list still shows and is kept.
     StoreFixture::addLedger(w->ShouZhiStore, "2026-12-02", "支出", "旧类别", "30", "买书", "现金", "全家");
     addLedger(w.get(), "2026-12-03", "支出", "40", "方案", "每月房租");
-    w->viewShouZhi->OpenView();
+    ledger(w)->OpenView();
     StoreGrid *g = grid(w.get());
     g->setCurrentRow(1);
     QString subShown;
@@ -222,7 +224,7 @@ void TestLedger::changeRecordAndMirroredRecord()
     Messages::clear();
     w->actEditRecord->trigger();
     QCOMPARE(Messages::last().text, QStringLiteral("您选中的收支记录是通过\"收支方案\"功能\r\n自动在收支中增加的，请到\"收支方案\"中\r\n进行修改。修改后会在收支中同步修改的\r\n结果。 "));
-    QVERIFY(!w->frmShouZhiInput->isVisible());
+    QVERIFY(!ledger(w)->entryDialog()->isVisible());
     QCOMPARE(w->ShouZhiStore.CountWhere("shouzhi", "note", "方案"), 1);
 }
 
@@ -232,7 +234,7 @@ void TestLedger::deleteQuestions()
     auto w = fx.loggedIn();
     addLedger(w.get(), "2026-12-01", "支出", "25", "午饭");
     addLedger(w.get(), "2026-12-03", "支出", "40", "房租", "每月房租");
-    w->viewShouZhi->OpenView();
+    ledger(w)->OpenView();
     StoreGrid *g = grid(w.get());
     g->setCurrentRow(1);
     Messages::setNextAnswer(false);
@@ -270,15 +272,20 @@ void TestLedger::panesWithNegativeTotals()
     auto w = fx.loggedIn();
     addLedger(w.get(), "2026-12-01", "收入", "1234.5");
     addLedger(w.get(), "2026-12-02", "支出", "2000");
-    w->viewShouZhi->OpenView();
+    ledger(w)->OpenView();
     QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 1,234.50"));
     QCOMPARE(pane(w.get(), "panYuE"), QStringLiteral("余额: -765.50"));
-    // A refund entered as negative income shows its sign in the pane; the
-    // balance reads only the digits of the two panes.
+    // A refund entered as negative income shows its sign in the pane and
+    // counts with it in the balance: -100.00 - 2,000.00.
     addLedger(w.get(), "2026-12-03", "收入", "-1334.5");
-    w->viewShouZhi->OpenView();
+    ledger(w)->OpenView();
     QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: -100.00"));
-    QCOMPARE(pane(w.get(), "panYuE"), QStringLiteral("余额: -1,900.00"));
+    QCOMPARE(pane(w.get(), "panYuE"), QStringLiteral("余额: -2,100.00"));
+    // Negative expense (a refund of an expense) raises the balance.
+    addLedger(w.get(), "2026-12-04", "支出", "-2050");
+    ledger(w)->OpenView();
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: -50.00"));
+    QCOMPARE(pane(w.get(), "panYuE"), QStringLiteral("余额: -50.00"));
 }
 
 void TestLedger::quickRanges()
@@ -443,8 +450,8 @@ void TestLedger::rowColours()
     addLedger(w.get(), "2026-12-02", "支出", "1000");
     addLedger(w.get(), "2026-12-03", "支出", "999.99");
     addLedger(w.get(), "2026-12-04", "支出", "20", "", "每月房租");
-    w->viewShouZhi->OpenView();
-    ShouZhiView *v = w->viewShouZhi;
+    ledger(w)->OpenView();
+    ShouZhiView *v = ledger(w);
     v->grid()->viewport()->repaint();
     QCOMPARE(v->RowColour(0, 3), QColor(0xC0, 0xDC, 0xC0));
     QCOMPARE(v->RowColour(1, 3), QColor(0xFF, 0x98, 0xD0)); // exactly showbig
@@ -626,13 +633,13 @@ void TestLedger::doubleClickEdits()
     GuiFixture fx;
     auto w = fx.loggedIn();
     addLedger(w.get(), "2026-12-01", "支出", "25", "午饭");
-    w->viewShouZhi->OpenView();
+    ledger(w)->OpenView();
     QString caption;
     OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
         caption = d->windowTitle();
         d->close();
     });
-    StoreGridView *g = w->viewShouZhi->grid();
+    StoreGridView *g = ledger(w)->grid();
     emit g->cellDoubleClicked(0, 3);
     QCOMPARE(caption, QStringLiteral("Velora-理财账本-收支-修改记录"));
     QCOMPARE(w->ShouZhiStore.EditMode, int(EditChange));

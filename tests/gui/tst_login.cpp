@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "views/View.h"
 #include "dialogs/TfrmNewUser.h"
 #include "dialogs/TfrmUserLogin.h"
 #include "platform/Connectivity.h"

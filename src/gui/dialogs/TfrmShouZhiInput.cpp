@@ -2,7 +2,9 @@
 
 #include "QuickInputSlots.h"
 #include "app/Clock.h"
-#include "mainwindow/TfrmMain.h"
+#include "app/TMain.h"
+#include "users/TUser.h"
+#include "views/ViewHost.h"
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/IniFile.h"
@@ -43,7 +45,8 @@ const QString kShouzhi = QStringLiteral("shouzhi");
 const QString kRefused = QStringLiteral("输入的内容中有不合法字符，请重新输入。");
 } // namespace
 
-TfrmShouZhiInput::TfrmShouZhiInput(TfrmMain &main) : QDialog(&main), m_main(main)
+TfrmShouZhiInput::TfrmShouZhiInput(ViewHost &host, TMoney &store, QWidget *parent)
+    : QDialog(parent), m_host(host), m_store(store)
 {
     setObjectName(QStringLiteral("frmShouZhiInput"));
     setWindowTitle(QStringLiteral("Lumbrook-收支记录"));
@@ -54,9 +57,9 @@ TfrmShouZhiInput::TfrmShouZhiInput(TfrmMain &main) : QDialog(&main), m_main(main
 
 TfrmShouZhiInput::~TfrmShouZhiInput() = default;
 
-TMoney &TfrmShouZhiInput::store() const { return m_main.ShouZhiStore; }
-QString TfrmShouZhiInput::MyIni() const { return m_main.User.MyIni; }
-QString TfrmShouZhiInput::ListIni() const { return m_main.User.ListIni; }
+TMoney &TfrmShouZhiInput::store() const { return m_store; }
+QString TfrmShouZhiInput::MyIni() const { return m_host.user().MyIni; }
+QString TfrmShouZhiInput::ListIni() const { return m_host.user().ListIni; }
 
 void TfrmShouZhiInput::build()
 {
@@ -294,7 +297,7 @@ int TfrmShouZhiInput::exec()
     m_advanced = ReadIniBool(MyIni(), kShouzhi, QStringLiteral("showadvancedinput"), true);
     applyWindowFlags();
     bool budgetTable = false;
-    m_main.Guard([&] { budgetTable = store().TableExists(QStringLiteral("budget")); });
+    m_host.guard([&] { budgetTable = store().TableExists(QStringLiteral("budget")); });
     btnBudget->setVisible(budgetTable);
     lstNoteMatch->hide();
     panBudget->hide();
@@ -330,7 +333,7 @@ void TfrmShouZhiInput::prepareAdd()
     txtForeignCurrency->setValue(0);
     txtNote->clear();
     txtSource->clear();
-    setWindowTitle(m_main.Main.AppTitle + QStringLiteral("-收支-增加记录"));
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-收支-增加记录"));
     btnSaveQuit->setText(QStringLiteral("增加后确认"));
     btnSaveRecord->setText(QStringLiteral("继续增加"));
     btnSaveRecord->show();
@@ -350,7 +353,7 @@ void TfrmShouZhiInput::prepareChange()
     btnBudget->setEnabled(!income);
     PaymodeRule();
     fillFromRow();
-    setWindowTitle(m_main.Main.AppTitle + QStringLiteral("-收支-修改记录"));
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-收支-修改记录"));
     btnSaveQuit->setText(QStringLiteral("修改后确认"));
     btnSaveRecord->hide();
 }
@@ -459,7 +462,7 @@ void TfrmShouZhiInput::appendNewEntry(QComboBox *box)
         if (box->itemText(i) == text) return;
     const QString list = listOf(box);
     if (list.isEmpty()) return;
-    m_main.Guard([&] {
+    m_host.guard([&] {
         AppendToList(text, kShouzhi, ListIni(), list);
         LoadListToComboBox(box, kShouzhi, false, ListIni(), list);
         box->setEditText(text);
@@ -489,11 +492,16 @@ void TfrmShouZhiInput::Save(bool quit)
             return;
         }
     }
-    const bool ok = m_main.Guard([this] {
+    const bool ok = m_host.guard([this] {
         if (store().EditMode == EditChange) store().UpdateFromForm();
         else store().InsertFromForm();
-        store().BuildSelect();
-        store().OpenQuery();
+        // The view behind the dialog shows the saved record at once, with
+        // its grid set up, ordered and totalled as after any query.
+        if (AfterSave) AfterSave();
+        else {
+            store().BuildSelect();
+            store().OpenQuery();
+        }
     });
     if (!ok) return;
     if (quit) {
@@ -508,7 +516,7 @@ void TfrmShouZhiInput::Save(bool quit)
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
     ++m_counter;
-    setWindowTitle(m_main.Main.AppTitle + QStringLiteral("-收支-增加记录-输入第%1记录").arg(m_counter));
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-收支-增加记录-输入第%1记录").arg(m_counter));
 }
 
 void TfrmShouZhiInput::ToggleBudget()
@@ -520,7 +528,7 @@ void TfrmShouZhiInput::ToggleBudget()
     const QString year = QString::number(datDate->date().year());
     const QString month = QString::number(datDate->date().month());
     const QString sub = cboSubKind->currentText();
-    m_main.Guard([&] {
+    m_host.guard([&] {
         SqlClause q;
         q.raw(QStringLiteral("SELECT money_budget as count from budget where "))
             .append(SqlClause::Equals(QStringLiteral("year"), year))
@@ -573,7 +581,7 @@ void TfrmShouZhiInput::done(int result)
     if (!m_closing) {
         m_closing = true;
         txtSource->clear();
-        m_main.Guard([this] {
+        m_host.guard([this] {
             WriteIniBool(MyIni(), kShouzhi, QStringLiteral("showextendwin"), m_extendWin);
             WriteIniBool(MyIni(), kShouzhi, QStringLiteral("showadvancedinput"), m_advanced);
         });
@@ -594,7 +602,7 @@ void TfrmShouZhiInput::noteTyped()
         return;
     }
     QStringList notes;
-    m_main.Guard([&] { notes = store().SuggestValues(QStringLiteral("shouzhi"), text, QStringLiteral("note")); });
+    m_host.guard([&] { notes = store().SuggestValues(QStringLiteral("shouzhi"), text, QStringLiteral("note")); });
     lstNoteMatch->clear();
     lstNoteMatch->addItems(notes);
     const QPoint at = txtNote->mapTo(this, QPoint(0, txtNote->height()));

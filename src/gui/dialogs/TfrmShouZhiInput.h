@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -15,7 +16,7 @@ class QTabWidget;
 class QToolButton;
 class NumberBox;
 class QuickInputSlots;
-class TfrmMain;
+class ViewHost;
 class TMoney;
 class WidgetInputForm;
 
@@ -26,7 +27,7 @@ class WidgetInputForm;
 class TfrmShouZhiInput : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmShouZhiInput(TfrmMain &main);
+    TfrmShouZhiInput(ViewHost &host, TMoney &store, QWidget *parent);
     ~TfrmShouZhiInput() override;
 
     /// The store's view of this dialog's numbered controls.
@@ -47,6 +48,8 @@ public:
     void ToggleExtendWin();
     void ToggleAdvancedInput();
     int EntryCounter() const { return m_counter; }
+    /// Run after every save: the view requeries its grid.
+    std::function<void()> AfterSave;
 
     QDateEdit *datDate;
     QComboBox *cboKind, *cboSubKind, *cboPaymode, *cboCardType, *cboRepeat, *cboCurrencyMark, *cboApplyTo;
@@ -78,7 +81,8 @@ private:
     void takeSuggestion();
     TMoney &store() const;
 
-    TfrmMain &m_main;
+    ViewHost &m_host;
+    TMoney &m_store;
     std::unique_ptr<WidgetInputForm> m_form;
     int m_counter = 1;
     bool m_extendWin = false;

@@ -2,7 +2,6 @@
 
 #include "app/Clock.h"
 #include "dialogs/TfrmNewUser.h"
-#include "dialogs/TfrmShouZhiInput.h"
 #include "dialogs/TfrmUserLogin.h"
 #include "money/Amount.h"
 #include "money/NumberFormat.h"
@@ -15,6 +14,7 @@
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
 #include "views/ShouZhiView.h"
+#include "views/View.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/MessageService.h"
 #include "widgets/StoreGridView.h"
@@ -50,21 +50,14 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
     // Start count: read, add this start, write back.
     m_startCount = StartCounter::CountThisStart(Clock::now());
 
-    // 1. Shared objects exist as members. 2. The view registry.
-    ViewRegistry[ViewShouZhi] = {&ShouZhiStore, QStringLiteral("shouzhi")};
-    ViewRegistry[ViewSZKind] = {&AnalysisStore, QString()};
-    ViewRegistry[ViewTrans] = {&TransStore, QStringLiteral("trans")};
-    ViewRegistry[ViewBudget] = {&BudgetStore, QStringLiteral("budget")};
-    ViewRegistry[ViewPrice] = {&PriceStore, QStringLiteral("price")};
-    ViewRegistry[ViewFund] = {&FundStore, QStringLiteral("fund")};
-    // 3. Folders and files. 4. Title.
+    // 1. Shared objects exist as members. 3. Folders and files. 4. Title.
     Main.SetAppFolder(appFolder);
     Main.AppTitle = QStringLiteral("Velora-理财账本");
     Messages::setCaption(Main.AppTitle);
 
     createActions();
-    createPages();
     createGroupBar();
+    createPages();
     createStatusPanes();
 
     // 6. Connectivity, then every 3000 ms.
@@ -78,7 +71,6 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
 
     // The windows created at start, after the main window.
     frmNewUser = new TfrmNewUser(Main, this);
-    frmShouZhiInput = new TfrmShouZhiInput(*this);
 
     // Design size, centred; shown maximized.
     resize(1049, 692);
@@ -175,8 +167,6 @@ void TfrmMain::createGroupBar()
         if (QString::fromUtf8(g.caption) == QStringLiteral("基金管理"))
             barMain->setItemIcon(at, style()->standardIcon(QStyle::SP_DriveNetIcon)); // the special group
     }
-    if (QAction *a = Action(QStringLiteral("actFuncShouZhi")))
-        connect(a, &QAction::triggered, this, [this] { Guard([this] { viewShouZhi->OpenView(); }); });
 }
 
 void TfrmMain::createPages()
@@ -188,14 +178,9 @@ void TfrmMain::createPages()
     pageMain = new QStackedWidget(central);
     pageMain->setObjectName(QStringLiteral("pageMain"));
 
-    viewShouZhi = new ShouZhiView(*this, pageMain);
-    pageMain->addWidget(viewShouZhi);
-    // The pages of the other views; their commands stay disabled until they are built.
-    for (const char *name : {"tabSZKind", "tabTrans", "tabMAK", "tabBudget", "tabPrice", "tabFund", "tabFundList"}) {
-        auto *page = new QWidget(pageMain);
-        page->setObjectName(QString::fromLatin1(name));
-        pageMain->addWidget(page);
-    }
+    // The views, one registration each; a view's page, store and group-bar
+    // command come with it.
+    registerView(new ShouZhiView(*this, ShouZhiStore, pageMain));
 
     auto *right = new QVBoxLayout;
     right->addWidget(pageMain, 1);
@@ -245,6 +230,35 @@ void TfrmMain::createStatusPanes()
     auto *outer = qobject_cast<QHBoxLayout *>(dockHost->layout());
     outer->insertWidget(0, barMain);
 }
+
+void TfrmMain::registerView(View *view)
+{
+    m_views << view;
+    pageMain->addWidget(view);
+    for (int code : view->codes()) m_viewByCode.insert(code, view);
+    const QString command = view->openCommand();
+    if (command.isEmpty()) return;
+    QAction *open = Action(command);
+    Q_ASSERT(open);
+    if (!open) return;
+    open->setEnabled(true);
+    const int code = view->codes().value(0);
+    connect(open, &QAction::triggered, this, [this, view, code] {
+        CloseRangePanels();
+        Guard([view, code] { view->open(code); });
+    });
+}
+
+void TfrmMain::activate(View *view, int code, const QString &captionSuffix)
+{
+    Main.CurrentView = code;
+    m_current = view;
+    pageMain->setCurrentWidget(view);
+    setWindowTitle(Main.AppTitle + captionSuffix);
+    UpdateAvailability();
+}
+
+void TfrmMain::showStatus(const QString &text) { panMessage->setText(text); }
 
 bool TfrmMain::Guard(const std::function<void()> &f)
 {
@@ -321,17 +335,15 @@ void TfrmMain::prepareLoggedIn()
         WriteIniInteger(User.ListIni, QStringLiteral("shouzhi_paymode"), QStringLiteral("count"), 4);
     }
     openPriceStore();
-    Guard([this] {
-        viewShouZhi->OpenView();
-        ShouZhiStore.DefaultSort();
-    });
+    // Each view prepares what it needs from the start, in registration order
+    // (the ledger opens last of all and stays the view shown).
+    for (View *v : m_views)
+        Guard([v] { v->loggedIn(); });
     if (User.UserID != 1) {
         Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
         if (auto *b = findChild<QToolButton *>(QStringLiteral("btnBar_actFuncNewUser"))) b->hide();
     }
     WriteIniString(Main.UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), User.NickName);
-    Guard([this] { viewShouZhi->ApplyStartupRange(); });
-    viewShouZhi->RestoreToolbarLayout();
 }
 
 void TfrmMain::openPriceStore()
@@ -359,72 +371,47 @@ void TfrmMain::RefreshStartCount()
 
 void TfrmMain::CloseRangePanels()
 {
-    if (viewShouZhi) viewShouZhi->HideRangePanel();
-    if (QWidget *budget = findChild<QWidget *>(QStringLiteral("panBudgetDateRange"))) budget->hide();
+    for (View *v : m_views) v->hideFloatingPanels();
 }
 
-void TfrmMain::SetViewCaption(const QString &suffix) { setWindowTitle(Main.AppTitle + suffix); }
-
-StoreGridView *TfrmMain::CurrentGrid() const
-{
-    if (Main.CurrentView == ViewShouZhi) return viewShouZhi->grid();
-    return nullptr;
-}
+StoreGridView *TfrmMain::CurrentGrid() const { return m_current ? m_current->gridView() : nullptr; }
 
 void TfrmMain::RefreshPanes()
 {
-    auto stat = [this](TMoney &store, int kind) {
-        store.StatKind = kind;
-        store.ComputeStat();
-        return FormatAmount(store.StatAmount, QStringLiteral(",#0.00"));
-    };
-    switch (Main.CurrentView) {
-    case ViewShouZhi: {
-        panShouru->setText(QStringLiteral("收入: ") + stat(ShouZhiStore, 5000));
-        panZhichu->setText(QStringLiteral("支出: ") + stat(ShouZhiStore, 5001));
-        break;
-    }
-    case ViewTrans:
-        panShouru->clear();
-        panZhichu->clear();
-        break;
-    case ViewBudget:
-        panShouru->clear();
-        panZhichu->setText(QStringLiteral("支出: ") + stat(BudgetStore, 6014));
-        break;
-    case ViewMak:
-        panShouru->setText(QStringLiteral("收入: ") + stat(MakStore, 6013));
-        panZhichu->setText(QStringLiteral("支出: ") + stat(MakStore, 6012));
-        break;
-    default: break;
-    }
-    if (Main.CurrentView == ViewShouZhi || Main.CurrentView == ViewSZKind || Main.CurrentView == ViewTrans) {
-        if (ShouZhiStore.QueryKind == QueryAll) {
-            lblDateRange->setText(QStringLiteral("日期：全部"));
-        } else {
-            const QString b = ShouZhiStore.BeginDate.toString(QStringLiteral("yyyy-MM-dd"));
-            const QString e = ShouZhiStore.EndDate.toString(QStringLiteral("yyyy-MM-dd"));
-            lblDateRange->setText(b == e ? b : QStringLiteral("从") + b + QStringLiteral("到") + e);
+    if (!m_current) return;
+    const ViewPanes p = m_current->panes();
+    auto apply = [](QLabel *pane, const QString &prefix, const ViewPanes::Total &t, std::optional<Amount> &shown) {
+        switch (t.mode) {
+        case ViewPanes::Total::Keep: break;
+        case ViewPanes::Total::Clear:
+            pane->clear();
+            shown.reset();
+            break;
+        case ViewPanes::Total::Show:
+            pane->setText(prefix + FormatAmount(t.amount, QStringLiteral(",#0.00")));
+            shown = t.amount;
+            break;
         }
-    } else if (Main.CurrentView == ViewMak) {
-        lblDateRange->setText(QStringLiteral("%1年").arg(MakStore.AnalysisYear));
-    }
-    // The balance from the digits of the two panes, read as fen.
-    if (!panShouru->text().isEmpty() && !panZhichu->text().isEmpty()) {
-        const Amount income = Amount::fromFen(KeepDigits(panShouru->text()).toLongLong());
-        const Amount expense = Amount::fromFen(KeepDigits(panZhichu->text()).toLongLong());
-        panYuE->setText(QStringLiteral("余额: ") + FormatAmount(income - expense, QStringLiteral(",#0.00;-,#0.00;0.00")));
-    } else {
+    };
+    apply(panShouru, QStringLiteral("收入: "), p.income, m_incomeShown);
+    apply(panZhichu, QStringLiteral("支出: "), p.expense, m_expenseShown);
+    if (p.dateLabel) lblDateRange->setText(*p.dateLabel);
+    // The balance from the two signed totals: a negative total (refunds
+    // entered as negative amounts) counts with its sign.
+    if (m_incomeShown && m_expenseShown)
+        panYuE->setText(QStringLiteral("余额: ") +
+                        FormatAmount(*m_incomeShown - *m_expenseShown, QStringLiteral(",#0.00;-,#0.00;0.00")));
+    else
         panYuE->clear();
-    }
+    UpdateAvailability();
 }
 
 void TfrmMain::UpdateAvailability()
 {
-    StoreGridView *g = CurrentGrid();
-    const bool rows = g && g->grid()->rowCount() > 0;
-    actEditRecord->setEnabled(rows);
-    actDeleteRecord->setEnabled(rows);
+    actInsertRecord->setEnabled(m_current && m_current->addAvailable());
+    const bool change = m_current && m_current->changeAvailable();
+    actEditRecord->setEnabled(change);
+    actDeleteRecord->setEnabled(change);
 }
 
 void TfrmMain::InsertRecord() { openEntryDialog(EditAdd); }
@@ -434,38 +421,20 @@ void TfrmMain::EditRecord() { openEntryDialog(EditChange); }
 void TfrmMain::openEntryDialog(int mode)
 {
     CloseRangePanels();
-    // Only the views with an entry dialog take part; the others do nothing.
-    if (Main.CurrentView != ViewShouZhi) return;
+    // Views without an entry dialog do nothing.
+    if (!m_current || !m_current->hasEntryDialog()) return;
     if (mode == EditChange && (!CurrentGrid() || CurrentGrid()->grid()->currentRow() < 0)) return;
-    ShouZhiStore.EditMode = mode;
-    frmShouZhiInput->exec();
-    Guard([this] { viewShouZhi->AfterRecordChanged(); });
+    View *v = m_current;
+    v->runEntryDialog(mode);
+    Guard([v] { v->afterEntryDialog(); });
+    RefreshPanes();
 }
 
 void TfrmMain::DeleteRecord()
 {
     CloseRangePanels();
-    if (Main.CurrentView != ViewShouZhi) return;
-    StoreGridView *view = CurrentGrid();
-    StoreGrid *g = view ? view->grid() : nullptr;
-    if (!g || g->currentRow() < 0) return;
-    const int row = g->currentRow();
-    const int sourceCol = g->columnIndex(QStringLiteral("source"));
-    if (sourceCol >= 0 && !g->cellText(row, sourceCol).isEmpty()) {
-        if (!Messages::question(this,
-                                QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成数据不同步，\r\n"
-                                               "建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，请选择\"是\"按钮。"),
-                                false, true))
-            return;
-    }
-    const int id = int(g->cellValue(row, 0).toLongLong());
-    if (!Messages::question(this, QStringLiteral("请确认是否要删除该记录？"))) return;
-    const bool ok = Guard([&] {
-        ShouZhiStore.DeleteById(id);
-        viewShouZhi->Requery();
-    });
-    if (!ok) return;
-    Messages::information(this, QStringLiteral("记录已经删除"));
+    if (m_current) m_current->deleteSelected();
+    UpdateAvailability();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *e)
@@ -482,6 +451,7 @@ void TfrmMain::closeEvent(QCloseEvent *e)
             }
             if (User.LoginState == LoginOk)
                 WriteIniString(User.MyIni, QStringLiteral("fund"), QStringLiteral("csv2array"), QStringLiteral("0"));
+            for (View *v : m_views) v->closing();
         } catch (const VeloraError &err) {
             Messages::error(this, err.message());
         }

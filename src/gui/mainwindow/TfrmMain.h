@@ -3,12 +3,14 @@
 #include "app/TMain.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
+#include "views/ViewHost.h"
 
 #include <QMainWindow>
 #include <QMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IConnectivity;
 class QAction;
@@ -18,27 +20,15 @@ class QTimer;
 class QToolBox;
 class QToolButton;
 class StoreGridView;
-class ShouZhiView;
 class TfrmNewUser;
-class TfrmShouZhiInput;
-
-/// View codes of CurrentView.
-enum ViewCodes {
-    ViewShouZhi = 1,
-    ViewSZKind = 2,
-    ViewTrans = 3,
-    ViewBudget = 4,
-    ViewPrice = 6,
-    ViewFund = 7,
-    ViewFundList = 8,
-    ViewMak = 200,
-    ViewTransBal = 201,
-};
+class View;
 
 /// The main window: the shared objects of a run (application record, current
 /// user, one store per kind of record), the side group bar, the view pages,
-/// the total panes and the status panes; login at the first showing.
-class TfrmMain : public QMainWindow {
+/// the total panes and the status panes; login at the first showing. The
+/// views plug in through the view interface and reach the window only as
+/// their ViewHost.
+class TfrmMain : public QMainWindow, public ViewHost {
     Q_OBJECT
 public:
     /// `appFolder` is the program folder every path lives below.
@@ -58,16 +48,17 @@ public:
     TMoney PriceStore;     ///< price
     TMoney FundStore;      ///< fund
 
-    struct ViewEntry {
-        TMoney *Store = nullptr;
-        QString TableName;
-    };
-    /// The view registry: view code → store and table.
-    QMap<int, ViewEntry> ViewRegistry;
-
     TfrmNewUser *frmNewUser = nullptr;
-    TfrmShouZhiInput *frmShouZhiInput = nullptr;
-    ShouZhiView *viewShouZhi = nullptr;
+
+    /// Adds a view to the registry and its page to pageMain; the group-bar
+    /// command it names opens it.
+    void registerView(View *view);
+    /// The view registered under `code`, or null.
+    View *ViewFor(int code) const { return m_viewByCode.value(code); }
+    /// The view shown now, or null before the first one opened.
+    View *CurrentViewPage() const { return m_current; }
+    /// Every registered view, in registration order.
+    const QList<View *> &Views() const { return m_views; }
 
     /// First-user dialog or login, then the logged-in preparation.
     void RunShowStep();
@@ -77,10 +68,8 @@ public:
     void RefreshStartCount();
     /// Total panes, date label and balance of the current view.
     void RefreshPanes();
-    /// Change and delete are available while the current grid shows a row.
+    /// Add, change and delete as the current view allows them.
     void UpdateAvailability();
-    /// Caption: AppTitle followed by the view's suffix.
-    void SetViewCaption(const QString &suffix);
     void InsertRecord();
     void EditRecord();
     void DeleteRecord();
@@ -97,6 +86,18 @@ public:
     /// Runs `f`; a refused statement or INI write is shown in the error box.
     bool Guard(const std::function<void()> &f);
 
+    // ViewHost
+    TMain &app() override { return Main; }
+    TUser &user() override { return User; }
+    QWidget *frame() override { return this; }
+    QAction *sharedAction(const QString &name) override { return Action(name); }
+    void activate(View *view, int code, const QString &captionSuffix) override;
+    void refreshPanes() override { RefreshPanes(); }
+    void closeRangePanels() override { CloseRangePanels(); }
+    void editRecord() override { EditRecord(); }
+    bool guard(const std::function<void()> &f) override { return Guard(f); }
+    void showStatus(const QString &text) override;
+
     QStackedWidget *pageMain = nullptr;
     QLabel *panShouru = nullptr, *panZhichu = nullptr, *panYuE = nullptr, *lblDateRange = nullptr;
 
@@ -109,6 +110,7 @@ private:
     void createGroupBar();
     void createPages();
     void createStatusPanes();
+
     void prepareLoggedIn();
     void openPriceStore();
     void newUserCommand();
@@ -121,6 +123,11 @@ private:
     QTimer *tmrCheckInternet = nullptr;
     std::unique_ptr<IConnectivity> m_connectivity;
     int m_startCount = 0;
+    QList<View *> m_views;
+    QMap<int, View *> m_viewByCode;
+    View *m_current = nullptr;
+    /// The amounts the total panes show (the balance is computed from them).
+    std::optional<Amount> m_incomeShown, m_expenseShown;
     bool m_showStepQueued = false;
     bool m_closed = false;
 };

@@ -2,7 +2,8 @@
 
 #include "app/Clock.h"
 #include "dialogs/TfrmShouZhiInput.h"
-#include "mainwindow/TfrmMain.h"
+#include "app/TMain.h"
+#include "users/TUser.h"
 #include "money/SerialDate.h"
 #include "settings/IniFile.h"
 #include "store/StoreGrid.h"
@@ -64,8 +65,8 @@ private:
 };
 } // namespace
 
-ShouZhiView::ShouZhiView(TfrmMain &main, QWidget *parent)
-    : QWidget(parent), m_main(main), m_store(main.ShouZhiStore)
+ShouZhiView::ShouZhiView(ViewHost &host, TMoney &store, QWidget *parent)
+    : View(host, parent), m_store(store)
 {
     setObjectName(QStringLiteral("tabShouZhi"));
     auto *layout = new QVBoxLayout(this);
@@ -84,15 +85,12 @@ ShouZhiView::ShouZhiView(TfrmMain &main, QWidget *parent)
     layout->addWidget(grdShouZhi, 1);
     grdShouZhi->gridModel()->setRowColour([this](int row, int col) { return RowColour(row, col); });
     connect(grdShouZhi, &StoreGridView::aboutToPaint, this, &ShouZhiView::readColourSettings);
-    connect(grdShouZhi, &StoreGridView::cellDoubleClicked, this, [this] {
-        if (m_main.Main.CurrentView == ViewTransBal) return;
-        bool any = false;
-        m_main.Guard([&] { any = m_store.CountRows(QStringLiteral("shouzhi")) > 0; });
-        if (any) m_main.EditRecord();
-    });
+    connectGrid(grdShouZhi);
 
-    buildRangePanel(&m_main);
+    buildRangePanel(m_host.frame());
     m_store.Grid = grdShouZhi->grid();
+    frmShouZhiInput = new TfrmShouZhiInput(m_host, m_store, m_host.frame());
+    frmShouZhiInput->AfterSave = [this] { Requery(); };
 }
 
 void ShouZhiView::buildToolbar()
@@ -111,19 +109,19 @@ void ShouZhiView::buildToolbar()
         return b;
     };
     auto act = [&](const char *name, const QString &caption, const char *shortcut, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(st->standardIcon(icon), caption, &m_main);
+        auto *a = new QAction(st->standardIcon(icon), caption, m_host.frame());
         a->setObjectName(QString::fromLatin1(name));
         if (shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
             a->setShortcutContext(Qt::ApplicationShortcut);
         }
-        m_main.addAction(a);
+        m_host.frame()->addAction(a);
         return a;
     };
 
-    button("btnInsertRecord", m_main.actInsertRecord, QStringLiteral("增加一条收支记录"));
-    button("btnEditRecord", m_main.actEditRecord, QStringLiteral("修改当前选中的收支记录"));
-    button("btnDeleteRecord", m_main.actDeleteRecord, QStringLiteral("删除选中的收支记录"));
+    button("btnInsertRecord", m_host.sharedAction(QStringLiteral("actInsertRecord")), QStringLiteral("增加一条收支记录"));
+    button("btnEditRecord", m_host.sharedAction(QStringLiteral("actEditRecord")), QStringLiteral("修改当前选中的收支记录"));
+    button("btnDeleteRecord", m_host.sharedAction(QStringLiteral("actDeleteRecord")), QStringLiteral("删除选中的收支记录"));
 
     QAction *actDay = act("actShouZhiDay", QStringLiteral("每日收支"), "Ctrl+E", QStyle::SP_FileDialogInfoView);
     QAction *actThisMonth = act("actShouZhiQueryThisMonth", QStringLiteral("本月收支记录"), "Ctrl+T", QStyle::SP_ArrowDown);
@@ -133,12 +131,12 @@ void ShouZhiView::buildToolbar()
     QAction *actSearch = act("actSearch", QStringLiteral("搜索"), nullptr, QStyle::SP_FileDialogContentsView);
     actSearch->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     QAction *actSort = act("actShouZhiSort", QStringLiteral("默认排序"), nullptr, QStyle::SP_ArrowUp);
-    connect(actDay, &QAction::triggered, this, [this] { m_main.Guard([this] { ShowDayStrip(); }); });
-    connect(actThisMonth, &QAction::triggered, this, [this] { m_main.Guard([this] { QuickRange(1); }); });
-    connect(actLastMonth, &QAction::triggered, this, [this] { m_main.Guard([this] { QuickRange(2); }); });
-    connect(actAll, &QAction::triggered, this, [this] { m_main.Guard([this] { m_main.CloseRangePanels(); ShowAll(); }); });
+    connect(actDay, &QAction::triggered, this, [this] { m_host.guard([this] { ShowDayStrip(); }); });
+    connect(actThisMonth, &QAction::triggered, this, [this] { m_host.guard([this] { QuickRange(1); }); });
+    connect(actLastMonth, &QAction::triggered, this, [this] { m_host.guard([this] { QuickRange(2); }); });
+    connect(actAll, &QAction::triggered, this, [this] { m_host.guard([this] { m_host.closeRangePanels(); ShowAll(); }); });
     connect(actShouZhiDateRange, &QAction::triggered, this, &ShouZhiView::ToggleRangePanel);
-    connect(actSearch, &QAction::triggered, this, [this] { m_main.Guard([this] { ToggleSearch(); }); });
+    connect(actSearch, &QAction::triggered, this, [this] { m_host.guard([this] { ToggleSearch(); }); });
     connect(actSort, &QAction::triggered, this, &ShouZhiView::SortDefault);
 
     mnuShouZhiQueryMonth = new QMenu(this);
@@ -151,8 +149,8 @@ void ShouZhiView::buildToolbar()
     thisYear->setObjectName(QStringLiteral("mnuSZDateThisyear"));
     QAction *lastYear = mnuShouZhiQueryMonth->addAction(QStringLiteral("去年收支记录"));
     lastYear->setObjectName(QStringLiteral("mnuSZDateLastyear"));
-    connect(thisYear, &QAction::triggered, this, [this] { m_main.Guard([this] { QuickRange(3); }); });
-    connect(lastYear, &QAction::triggered, this, [this] { m_main.Guard([this] { QuickRange(4); }); });
+    connect(thisYear, &QAction::triggered, this, [this] { m_host.guard([this] { QuickRange(3); }); });
+    connect(lastYear, &QAction::triggered, this, [this] { m_host.guard([this] { QuickRange(4); }); });
     mnuShouZhiQueryMonth->addSeparator();
     mnuShouZhiQueryMonth->addAction(actAll);
     mnuShouZhiQueryMonth->addSeparator();
@@ -162,7 +160,7 @@ void ShouZhiView::buildToolbar()
         QAction *a = mnuShouZhiQueryMonth->addAction(QString::fromUtf8(months[m - 1]));
         a->setObjectName(QStringLiteral("mnuSZMonth%1").arg(m));
         a->setProperty("tag", 1000 + m);
-        connect(a, &QAction::triggered, this, [this, a] { m_main.Guard([this, a] { QuickRange(a->property("tag").toInt()); }); });
+        connect(a, &QAction::triggered, this, [this, a] { m_host.guard([this, a] { QuickRange(a->property("tag").toInt()); }); });
     }
 
     btnSZQueryMonth = button("btnSZQueryMonth", nullptr, QStringLiteral("按照日、月、年各种方式显示收支记录"));
@@ -170,7 +168,7 @@ void ShouZhiView::buildToolbar()
     btnSZQueryMonth->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnSZQueryMonth->setMenu(mnuShouZhiQueryMonth);
     btnSZQueryMonth->setPopupMode(QToolButton::InstantPopup);
-    connect(mnuShouZhiQueryMonth, &QMenu::aboutToShow, &m_main, &TfrmMain::CloseRangePanels);
+    connect(mnuShouZhiQueryMonth, &QMenu::aboutToShow, this, [this] { m_host.closeRangePanels(); });
     btnSZDateRange = button("btnSZDateRange", actShouZhiDateRange, QStringLiteral("设定默认显示的收支记录范围"));
     button("btnSearch", actSearch, QStringLiteral("按照金额或说明内容搜索符合条件的收支记录"));
     button("btnShouZhiSort", actSort, QStringLiteral("按照日期和序号排序"));
@@ -252,7 +250,7 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
 
     connect(spinShouzhiYear, &QSpinBox::valueChanged, this, &ShouZhiView::spinsChanged);
     connect(spinShouzhiMonth, &QSpinBox::valueChanged, this, &ShouZhiView::spinsChanged);
-    connect(ok, &QPushButton::clicked, this, [this] { m_main.Guard([this] { ApplyRange(); }); });
+    connect(ok, &QPushButton::clicked, this, [this] { m_host.guard([this] { ApplyRange(); }); });
     auto cancelRange = [this] {
         const QDate today = Clock::today();
         spinShouzhiYear->setValue(today.year());
@@ -261,11 +259,11 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
         panShouZhiDateRange->hide();
         ShowAll();
     };
-    connect(cancel, &QPushButton::clicked, this, [this, cancelRange] { m_main.Guard(cancelRange); });
+    connect(cancel, &QPushButton::clicked, this, [this, cancelRange] { m_host.guard(cancelRange); });
     connect(setDefault, &QPushButton::clicked, this, [this] {
-        m_main.Guard([this] {
+        m_host.guard([this] {
             ApplyRange();
-            const QString my = m_main.User.MyIni, s = QStringLiteral("daterange");
+            const QString my = m_host.user().MyIni, s = QStringLiteral("daterange");
             WriteIniBool(my, s, QStringLiteral("daterange"), true);
             WriteIniInteger(my, s, QStringLiteral("year"), spinShouzhiYear->value());
             WriteIniInteger(my, s, QStringLiteral("month"), spinShouzhiMonth->value());
@@ -275,8 +273,8 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
         });
     });
     connect(cancelDefault, &QPushButton::clicked, this, [this, cancelRange] {
-        m_main.Guard([this, cancelRange] {
-            WriteIniBool(m_main.User.MyIni, QStringLiteral("daterange"), QStringLiteral("daterange"), false);
+        m_host.guard([this, cancelRange] {
+            WriteIniBool(m_host.user().MyIni, QStringLiteral("daterange"), QStringLiteral("daterange"), false);
             cancelRange();
         });
     });
@@ -314,10 +312,10 @@ void ShouZhiView::buildDayStrip()
     h->addWidget(close);
     panShouZhiDay->hide();
     connect(trackSZDay, &QSlider::valueChanged, this, [this](int day) {
-        if (!m_settingDay) m_main.Guard([this, day] { DayMoved(day); });
+        if (!m_settingDay) m_host.guard([this, day] { DayMoved(day); });
     });
-    connect(ok, &QPushButton::clicked, this, [this] { m_main.Guard([this] { DayOk(); }); });
-    connect(close, &QPushButton::clicked, this, [this] { m_main.Guard([this] { DayClose(); }); });
+    connect(ok, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayOk(); }); });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayClose(); }); });
 }
 
 void ShouZhiView::buildSearchStrip()
@@ -375,45 +373,80 @@ void ShouZhiView::buildSearchStrip()
         lblSZSearchMoney2->setVisible(i == 3);
         txtSZSearchMoney2->setVisible(i == 3);
     });
-    connect(noteButton, &QPushButton::clicked, this, [this] { m_main.Guard([this] { SearchNote(); }); });
-    connect(moneyButton, &QPushButton::clicked, this, [this] { m_main.Guard([this] { SearchMoney(); }); });
-    connect(close, &QPushButton::clicked, this, [this] { m_main.Guard([this] { SearchClose(); }); });
-    txtSZSearchNoteKeyword->installEventFilter(new EnterFilter(this, [this] { m_main.Guard([this] { SearchNote(); }); }));
+    connect(noteButton, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchNote(); }); });
+    connect(moneyButton, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchMoney(); }); });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchClose(); }); });
+    txtSZSearchNoteKeyword->installEventFilter(new EnterFilter(this, [this] { m_host.guard([this] { SearchNote(); }); }));
     txtSZSearchMoney1->installEventFilter(new EnterFilter(this, [this] {
         if (cboSZSearchMoney->currentIndex() == 3) txtSZSearchMoney2->setFocus();
-        else m_main.Guard([this] { SearchMoney(); });
+        else m_host.guard([this] { SearchMoney(); });
     }));
-    txtSZSearchMoney2->installEventFilter(new EnterFilter(this, [this] { m_main.Guard([this] { SearchMoney(); }); }));
+    txtSZSearchMoney2->installEventFilter(new EnterFilter(this, [this] { m_host.guard([this] { SearchMoney(); }); }));
 }
 
 // --- Opening and ranges ------------------------------------------------------
 
 void ShouZhiView::OpenView()
 {
-    m_main.Main.CurrentView = ViewShouZhi;
-    m_main.SetViewCaption(QStringLiteral("-收支"));
-    m_store.Open(m_main.User.UserFolder, QStringLiteral("shouzhi"));
+    m_store.Open(m_host.user().UserFolder, QStringLiteral("shouzhi"));
+    activateAs(ViewShouZhi);
     m_store.OrderByMoney = false;
     m_store.Grid = grdShouZhi->grid();
-    m_store.InputForm = m_main.frmShouZhiInput->InputForm();
+    m_store.InputForm = frmShouZhiInput->InputForm();
     // The query runs once, below, with the range mode's conditions: running it
     // first with the old ones as well would read a large ledger twice for
     // rows that are replaced at once.
-    m_main.pageMain->setCurrentWidget(this);
-    for (QAction *a : {m_main.actInsertRecord, m_main.actEditRecord, m_main.actDeleteRecord}) a->setEnabled(true);
     if (m_store.QueryKind == QueryRange) ApplyRange();
     else ShowAll();
 }
 
 void ShouZhiView::afterQuery()
 {
-    m_main.RefreshPanes();
-    m_main.UpdateAvailability();
+    m_host.refreshPanes();
+}
+
+ViewPanes ShouZhiView::panes()
+{
+    ViewPanes p;
+    m_store.StatKind = 5000;
+    m_store.ComputeStat();
+    p.income = ViewPanes::Total::show(m_store.StatAmount);
+    m_store.StatKind = 5001;
+    m_store.ComputeStat();
+    p.expense = ViewPanes::Total::show(m_store.StatAmount);
+    p.dateLabel = LedgerRangeLabel(m_store);
+    return p;
+}
+
+void ShouZhiView::runEntryDialog(int mode)
+{
+    m_store.EditMode = mode;
+    frmShouZhiInput->exec();
+}
+
+void ShouZhiView::loggedIn()
+{
+    OpenView();
+    m_store.DefaultSort();
+    ApplyStartupRange();
+    RestoreToolbarLayout();
+}
+
+bool ShouZhiView::confirmDelete(int row)
+{
+    // A record mirrored from a spending plan is better deleted there.
+    StoreGrid *g = grdShouZhi->grid();
+    const int sourceCol = g->columnIndex(QStringLiteral("source"));
+    if (sourceCol < 0 || g->cellText(row, sourceCol).isEmpty()) return true;
+    return Messages::question(this,
+                              QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成数据不同步，\r\n"
+                                             "建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，请选择\"是\"按钮。"),
+                              false, true);
 }
 
 void ShouZhiView::ApplyRange(bool dayMode)
 {
-    m_main.CloseRangePanels();
+    m_host.closeRangePanels();
     m_store.QueryKind = QueryRange;
     setRangeImage(true);
     panShouZhiDateRange->hide();
@@ -437,7 +470,7 @@ void ShouZhiView::ShowAll()
 
 void ShouZhiView::QuickRange(int code)
 {
-    m_main.CloseRangePanels();
+    m_host.closeRangePanels();
     const QDate today = Clock::today();
     switch (code) {
     case 1:
@@ -508,7 +541,7 @@ void ShouZhiView::HideRangePanel() { panShouZhiDateRange->hide(); }
 
 void ShouZhiView::ApplyStartupRange()
 {
-    const QString my = m_main.User.MyIni, s = QStringLiteral("daterange");
+    const QString my = m_host.user().MyIni, s = QStringLiteral("daterange");
     const QDate today = Clock::today();
     if (ReadIniBool(my, s, QStringLiteral("daterange"), false)) {
         spinShouzhiYear->setValue(ReadIniInteger(my, s, QStringLiteral("year"), today.year()));
@@ -540,7 +573,7 @@ void ShouZhiView::AfterRecordChanged()
 
 void ShouZhiView::RestoreToolbarLayout()
 {
-    ToolbarLayout::Restore(toolbarShouZhi, m_main.User.MyIni);
+    ToolbarLayout::Restore(toolbarShouZhi, m_host.user().MyIni);
 }
 
 // --- Daily strip -----------------------------------------------------------
@@ -591,7 +624,7 @@ void ShouZhiView::DayClose()
 
 void ShouZhiView::ToggleSearch()
 {
-    m_main.CloseRangePanels();
+    m_host.closeRangePanels();
     if (panShouZhiSearch->isVisible()) {
         panShouZhiSearch->hide();
         m_store.SearchOn = false;
@@ -659,8 +692,8 @@ void ShouZhiView::SearchClose()
 
 void ShouZhiView::SortDefault()
 {
-    m_main.CloseRangePanels();
-    if (m_main.Main.CurrentView == ViewShouZhi) m_store.DefaultSort();
+    m_host.closeRangePanels();
+    if (m_host.app().CurrentView == ViewShouZhi) m_store.DefaultSort();
 }
 
 // --- Row colours -----------------------------------------------------------
@@ -668,7 +701,7 @@ void ShouZhiView::SortDefault()
 void ShouZhiView::readColourSettings()
 {
     // Read at every repaint, so a change in the settings shows at once.
-    const QString my = m_main.User.MyIni;
+    const QString my = m_host.user().MyIni;
     if (my.isEmpty()) return;
     m_showBigColor = ReadIniBool(my, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), true);
     m_showBig = ReadIniFloat(my, QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
@@ -690,7 +723,7 @@ QColor ShouZhiView::RowColour(int row, int column) const
             colour = m_showBigColor && Amount::fromDouble(money) >= Amount::fromDouble(m_showBig) ? kPink : kPeach;
         }
     }
-    if (m_main.Main.CurrentView == ViewShouZhi && sourceCol >= 0 && !g->cellText(row, sourceCol).isEmpty())
+    if (sourceCol >= 0 && !g->cellText(row, sourceCol).isEmpty())
         colour = g->displayOrder().front() == column ? kLightYellow : kPalePink;
     return colour;
 }

@@ -1,6 +1,7 @@
 #pragma once
+#include "View.h"
+
 #include <QDate>
-#include <QWidget>
 
 class QAction;
 class QCheckBox;
@@ -17,18 +18,34 @@ class QToolBar;
 class QToolButton;
 class NumberBox;
 class StoreGridView;
-class TfrmMain;
+class TfrmShouZhiInput;
 class TMoney;
 
 /// The income and expense view (page tabShouZhi): the ledger grid with its
 /// date ranges, quick ranges, daily strip, note and amount searches, default
 /// sort and row colours.
-class ShouZhiView : public QWidget {
+class ShouZhiView : public View {
     Q_OBJECT
 public:
-    ShouZhiView(TfrmMain &main, QWidget *parent);
+    ShouZhiView(ViewHost &host, TMoney &store, QWidget *parent);
 
     StoreGridView *grid() const { return grdShouZhi; }
+    TfrmShouZhiInput *entryDialog() const { return frmShouZhiInput; }
+
+    // The view contract.
+    QList<int> codes() const override { return {ViewShouZhi}; }
+    QString openCommand() const override { return QStringLiteral("actFuncShouZhi"); }
+    TMoney *store() const override { return &m_store; }
+    StoreGridView *gridView() const override { return grdShouZhi; }
+    QString captionSuffix(int) const override { return QStringLiteral("-收支"); }
+    void open(int) override { OpenView(); }
+    void requery() override { Requery(); }
+    ViewPanes panes() override;
+    bool hasEntryDialog() const override { return true; }
+    void runEntryDialog(int mode) override;
+    void afterEntryDialog() override { AfterRecordChanged(); }
+    void hideFloatingPanels() override { HideRangePanel(); }
+    void loggedIn() override;
 
     /// Opens the view: the store on shouzhi, the query, then the range in force.
     void OpenView();
@@ -66,6 +83,9 @@ public:
     /// The background of a cell by the row's kind, amount and origin.
     QColor RowColour(int row, int column) const;
 
+protected:
+    bool confirmDelete(int row) override;
+
 private:
     void buildToolbar();
     void buildRangePanel(QWidget *floatingParent);
@@ -76,8 +96,8 @@ private:
     void readColourSettings();
     void setRangeImage(bool inForce);
 
-    TfrmMain &m_main;
     TMoney &m_store;
+    TfrmShouZhiInput *frmShouZhiInput;
 
     QToolBar *toolbarShouZhi;
     QToolButton *btnSZQueryMonth, *btnSZDateRange;

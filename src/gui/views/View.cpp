@@ -1,0 +1,61 @@
+#include "View.h"
+
+#include "app/TMain.h"
+#include "store/StoreGrid.h"
+#include "store/TMoney.h"
+#include "widgets/MessageService.h"
+#include "widgets/StoreGridView.h"
+
+View::View(ViewHost &host, QWidget *parent) : QWidget(parent), m_host(host) {}
+
+void View::activateAs(int code)
+{
+    m_code = code;
+    m_host.activate(this, code, captionSuffix(code));
+}
+
+bool View::changeAvailable() const
+{
+    const StoreGridView *g = gridView();
+    return hasEntryDialog() && g && g->grid()->rowCount() > 0;
+}
+
+void View::deleteSelected()
+{
+    TMoney *s = store();
+    StoreGridView *view = gridView();
+    StoreGrid *g = view ? view->grid() : nullptr;
+    if (!s || !g || !hasEntryDialog() || g->currentRow() < 0) return;
+    const int row = g->currentRow();
+    if (!confirmDelete(row)) return;
+    const int id = int(g->cellValue(row, 0).toLongLong());
+    if (!Messages::question(this, QStringLiteral("请确认是否要删除该记录？"))) return;
+    const bool ok = m_host.guard([&] {
+        s->DeleteById(id);
+        requery();
+    });
+    if (!ok) return;
+    Messages::information(this, QStringLiteral("记录已经删除"));
+}
+
+void View::doubleClicked()
+{
+    if (!editOnDoubleClick()) return;
+    TMoney *s = store();
+    bool any = false;
+    m_host.guard([&] { any = s && s->CountRows(s->TableName) > 0; });
+    if (any) m_host.editRecord();
+}
+
+void View::connectGrid(StoreGridView *grid)
+{
+    connect(grid, &StoreGridView::cellDoubleClicked, this, [this] { doubleClicked(); });
+}
+
+QString LedgerRangeLabel(const TMoney &ledger)
+{
+    if (ledger.QueryKind == QueryAll) return QStringLiteral("日期：全部");
+    const QString b = ledger.BeginDate.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString e = ledger.EndDate.toString(QStringLiteral("yyyy-MM-dd"));
+    return b == e ? b : QStringLiteral("从") + b + QStringLiteral("到") + e;
+}
