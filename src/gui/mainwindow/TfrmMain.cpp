@@ -111,6 +111,18 @@ void TfrmMain::createActions()
     actEditRecord->setEnabled(false);
     actDeleteRecord->setEnabled(false);
 
+    // Printing, export and toolbar customisation act on the current view;
+    // every view's toolbar carries buttons for them. Disabled until the
+    // services are in place.
+    QAction *preview = makeAction(QStringLiteral("actFuncPrintPreview"), QStringLiteral("打印预览"), false);
+    preview->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    QAction *print = makeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), false);
+    print->setIcon(st->standardIcon(QStyle::SP_DialogOkButton));
+    QAction *csv = makeAction(QStringLiteral("actFuncExportCSV"), QString(), false);
+    csv->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    QAction *custom = makeAction(QStringLiteral("actFuncCustomToolbar"), QString(), false);
+    custom->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+
     // Views and tools that later work brings stay disabled until then.
     makeAction(QStringLiteral("actFuncShouZhi"), QStringLiteral("收支"));
     makeAction(QStringLiteral("actFuncSZKind"), QStringLiteral("收支归类分析"), false);

@@ -172,23 +172,17 @@ void ShouZhiView::buildToolbar()
     btnSZDateRange = button("btnSZDateRange", actShouZhiDateRange, QStringLiteral("设定默认显示的收支记录范围"));
     button("btnSearch", actSearch, QStringLiteral("按照金额或说明内容搜索符合条件的收支记录"));
     button("btnShouZhiSort", actSort, QStringLiteral("按照日期和序号排序"));
-    // Printing, export and toolbar customisation come with the printing work.
-    QToolButton *preview = button("btnPrintPreview", nullptr, QStringLiteral("预览当前电子表格的打印效果"));
-    preview->setText(QStringLiteral("打印预览"));
-    preview->setEnabled(false);
-    QToolButton *print = button("btnPrint", nullptr, QStringLiteral("打印当前电子表格"));
-    print->setText(QStringLiteral("打印"));
-    print->setEnabled(false);
+    button("btnPrintPreview", m_host.sharedAction(QStringLiteral("actFuncPrintPreview")),
+           QStringLiteral("预览当前电子表格的打印效果"));
+    button("btnPrint", m_host.sharedAction(QStringLiteral("actFuncPrint")), QStringLiteral("打印当前电子表格"));
     auto *spacer = new QWidget(toolbarShouZhi);
     spacer->setObjectName(QStringLiteral("spacerShouZhi"));
     spacer->setFixedWidth(16);
     toolbarShouZhi->addWidget(spacer);
-    QToolButton *csv = button("btnExportCSV", nullptr, QStringLiteral("导出数据为excel\r可以打开的csv格式"));
-    csv->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    csv->setEnabled(false);
-    QToolButton *custom = button("btnCustomToolbar", nullptr, QStringLiteral("定义工具栏按钮"));
-    custom->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    custom->setEnabled(false);
+    button("btnExportCSV", m_host.sharedAction(QStringLiteral("actFuncExportCSV")),
+           QStringLiteral("导出数据为excel\r可以打开的csv格式"));
+    button("btnCustomToolbar", m_host.sharedAction(QStringLiteral("actFuncCustomToolbar")),
+           QStringLiteral("定义工具栏按钮"));
     setRangeImage(false);
 }
 
