@@ -228,7 +228,12 @@ void TMoney::OpenQuery()
     m_rows = rows;
     m_rowsCurrent = true;
     m_loadedQuery = m_query;
-    if (Grid) Grid->setRows(m_rows);
+    if (Grid) {
+        // Every reopening gives the grid its headings, widths, formats and
+        // display positions again, whichever path reopened the query.
+        Grid->setRows(m_rows);
+        SetupGridColumns(*Grid);
+    }
 }
 
 void TMoney::HideColumns(const QString &names)

@@ -109,6 +109,9 @@ public:
     void BuildSelect();
     /// The statement BuildSelect prepared, in both forms.
     const SqlClause &Query() const { return m_query; }
+    /// Runs the SELECT; the rows go to the bound grid, which is set up
+    /// (SetupGridColumns) at once, so no path that reopens a query can leave
+    /// field names as headings or amounts without their format.
     void OpenQuery();
     /// The rows of the last OpenQuery.
     std::shared_ptr<const ResultSet> Rows() const { return m_rows; }

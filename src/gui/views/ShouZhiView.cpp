@@ -551,9 +551,10 @@ void ShouZhiView::ApplyStartupRange()
 
 void ShouZhiView::Requery()
 {
+    // The one path after every change of the query: the grid is set up by
+    // OpenQuery, then the default order, the panes and the availability.
     m_store.BuildSelect();
     m_store.OpenQuery();
-    SetupGridColumns(*grdShouZhi->grid());
     m_store.DefaultSort();
     afterQuery();
 }
@@ -639,10 +640,7 @@ void ShouZhiView::SearchNote()
         m_store.SearchClause = SqlClause::Contains(QStringLiteral("note"), keyword);
     }
     m_store.FilterOn = true;
-    m_store.BuildSelect();
-    m_store.OpenQuery();
-    m_store.DefaultSort();
-    afterQuery();
+    Requery();
 }
 
 void ShouZhiView::SearchMoney()
@@ -671,10 +669,7 @@ void ShouZhiView::SearchMoney()
     m_store.SearchOn = true;
     m_store.SearchClause = clause;
     m_store.FilterOn = true;
-    m_store.BuildSelect();
-    m_store.OpenQuery();
-    m_store.DefaultSort();
-    afterQuery();
+    Requery();
 }
 
 void ShouZhiView::SearchClose()
