@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libsqlite3-dev
+  libquazip1-qt6-dev
   fonts-wqy-microhei
   xvfb xauth x11-utils imagemagick
 )

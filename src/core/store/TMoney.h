@@ -153,6 +153,9 @@ public:
     /// True while Rows() holds exactly what the store's SELECT gives: opened
     /// and nothing built or written since.
     bool RowsCurrent() const { return m_rowsCurrent; }
+    /// The table was changed past the store (a batch on its connection): the
+    /// rows in hand no longer stand for the table.
+    void RowsChanged() { m_rowsCurrent = false; }
 
 protected:
     /// Runs a changing statement on the store's connection, keeping SqlText.
