@@ -563,7 +563,13 @@ public:
                          .arg(defs.TableName, names.join(u',').remove(u'"'), marks.join(u','));
         m_sql.sql = QStringLiteral("INSERT INTO %1 (%2) Values(%3)")
                         .arg(QuoteIdent(defs.TableName), names.join(u','), marks.join(u','));
-        m_stmt = db.prepare(m_sql);
+        // Prepared once with its placeholders; every row binds its own values.
+        const QByteArray sql = m_sql.sql.toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            db.fail(m_sql);
+        }
     }
     ~PreparedInsert() { sqlite3_finalize(m_stmt); }
     PreparedInsert(const PreparedInsert &) = delete;

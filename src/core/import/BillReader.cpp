@@ -148,7 +148,10 @@ void readServiceRows(Bill &bill, const QList<CsvRow> &rows, int headerIndex, con
         // The dashed line that closes the table, and the notes after it.
         if (first.startsWith(QLatin1String("----"))) break;
         if (width(row.fields) == 0) continue;
-        if (i == rows.size() - 1 && lastRowCut && row.fields.size() < cols.need()) {
+        // A last line without its line break and with fewer fields than the
+        // header is where the file was cut off.
+        if (i == rows.size() - 1 && lastRowCut &&
+            (row.fields.size() < cols.need() || row.fields.size() < rows[headerIndex].fields.size())) {
             bill.error = kCut.arg(row.line);
             bill.lines.clear();
             return;
@@ -209,7 +212,7 @@ void readBankTable(Bill &bill, const QList<CsvRow> &rows, bool lastRowCut, const
     const int need = int(bill.header.size());
     for (int i = h + 1; i < rows.size(); ++i) {
         if (width(rows[i].fields) == 0) continue;
-        if (i == rows.size() - 1 && lastRowCut && width(rows[i].fields) < need) {
+        if (i == rows.size() - 1 && lastRowCut && rows[i].fields.size() < std::max<qsizetype>(need, rows[h].fields.size())) {
             bill.error = kCut.arg(rows[i].line);
             bill.table.clear();
             return;
@@ -323,8 +326,9 @@ void MapBankTable(Bill &bill, const BankMapping &m)
     for (const CsvRow &row : bill.table) {
         const QStringList &f = row.fields;
         const QString dateText = field(f, m.date, false);
-        // Rows without a date are totals or notes, not transactions.
-        if (dateText.isEmpty()) continue;
+        // Rows without a date (totals, notes: no digit in the date column)
+        // are not transactions.
+        if (!std::any_of(dateText.cbegin(), dateText.cend(), [](QChar c) { return c.isDigit(); })) continue;
         BillLine l;
         l.lineNo = row.line;
         l.timeText = dateText;

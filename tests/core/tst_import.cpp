@@ -1,0 +1,697 @@
+// Bill import: decoding, CSV quirks, the three services' formats and bank
+// tables, rules, statuses, duplicates, the import as one transaction and its
+// undo, against real files and a real SQLite ledger.
+#include "StoreFixture.h"
+#include "app/Clock.h"
+#include "import/BillImport.h"
+#include "import/BillReader.h"
+#include "import/BillText.h"
+#include "import/ImportRules.h"
+#include "import/XlsxSheet.h"
+#include "settings/IniFile.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QtTest>
+
+using namespace billtext;
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(VELORA_TEST_DATA "/import/") + name);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("fixture %s missing", qPrintable(name));
+    return f.readAll();
+}
+
+ImportLists defaultLists(const TempAppFolder &app) { return ImportLists::Read(app.config() + QStringLiteral("list.ini")); }
+
+// Every record of a table with the exact type and value of every column.
+QStringList snapshot(TMoney &store, const QString &table)
+{
+    QStringList out;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table).toUtf8();
+    sqlite3_prepare_v2(store.Connection().handle(), sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cols;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const QByteArray v(reinterpret_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+            cols << QString::number(sqlite3_column_type(st, c)) + u':' + QString::fromLatin1(v.toHex());
+        }
+        out << cols.join(u',');
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+int count(TMoney &store, const QString &sql)
+{
+    return store.Connection().scalar(SqlClause::Raw(sql)).toInt();
+}
+
+const ImportRow *rowByNumber(const QList<ImportRow> &rows, const QString &number)
+{
+    for (const ImportRow &r : rows)
+        if (r.line.number == number) return &r;
+    return nullptr;
+}
+
+struct Ledger {
+    StoreFixture fx;
+    TMoney shouzhi, trans;
+    Ledger()
+    {
+        shouzhi.Open(fx.folder, QStringLiteral("shouzhi"));
+        trans.Open(fx.folder, QStringLiteral("trans"));
+    }
+    QList<ImportRow> map(const Bill &bill, const ImportRules &rules = {})
+    {
+        QList<ImportRow> rows = MapBill(bill, rules, defaultLists(fx.app));
+        MarkDuplicates(rows, shouzhi);
+        return rows;
+    }
+    ImportOutcome write(const QList<ImportRow> &rows, const Bill &bill)
+    {
+        return WriteImport(shouzhi, trans, rows, QStringLiteral("bill"), bill.source, fx.folder);
+    }
+};
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Clock::set(QDateTime(QDate(2024, 4, 2), QTime(9, 0))); }
+    void cleanupTestCase() { Clock::reset(); }
+
+    // --- Text level -----------------------------------------------------
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        const QByteArray gbk = QStringEncoder("GB18030").encode(QStringLiteral("交易时间,金额\r\n"));
+        QTest::newRow("utf8 with bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("微信").toUtf8() << 0 << 1 << "微信" << true;
+        QTest::newRow("utf8 without bom") << QStringLiteral("微信").toUtf8() << 0 << 1 << "微信" << true;
+        QTest::newRow("gbk detected") << gbk << 0 << 2 << "交易时间,金额\r\n" << true;
+        QTest::newRow("gbk read as utf8 refused") << gbk << 1 << 1 << "" << false;
+        QTest::newRow("binary refused") << QByteArray("ab\0cd", 5) << 0 << 1 << "" << false;
+        QTest::newRow("broken gbk refused") << QByteArray("\xB5\x20\x21") << 2 << 2 << "" << false;
+        QTest::newRow("utf16 bom") << QByteArray("\xFF\xFE" "a\0b\0", 6) << 0 << 3 << "ab" << true;
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, wanted);
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        const Decoded d = Decode(bytes, Encoding(wanted));
+        QCOMPARE(d.ok(), ok);
+        QCOMPARE(int(d.encoding), encoding);
+        if (ok) QCOMPARE(d.text, text);
+        else QVERIFY(!d.error.isEmpty());
+    }
+
+    void splitCsv_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("quoted comma") << "a,\"b,c\",d\r\n" << QStringList{"a", "b,c", "d"};
+        QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\",x\n" << QStringList{"say \"hi\"", "x"};
+        QTest::newRow("unquoted quote inside") << "5斤\"红富士\"苹果,x\n" << QStringList{"5斤\"红富士\"苹果", "x"};
+        QTest::newRow("quote then text is literal") << "\"特价\"商品,x\n" << QStringList{"\"特价\"商品", "x"};
+        QTest::newRow("trailing comma") << "a,b,\r\n" << QStringList{"a", "b", ""};
+        QTest::newRow("padding after quote") << "\"a,b\"   ,c\n" << QStringList{"a,b", "c"};
+        QTest::newRow("line break inside quotes") << "\"a\nb\",c\n" << QStringList{"a\nb", "c"};
+        QTest::newRow("stray quote stays on its line") << "\"abc,d\ne,f\n" << QStringList{"\"abc", "d"};
+    }
+    void splitCsv()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, fields);
+        const CsvTable t = SplitCsv(text);
+        QVERIFY(!t.rows.isEmpty());
+        QCOMPARE(t.rows.first().fields, fields);
+        QVERIFY(t.endsWithBreak);
+    }
+
+    void splitCsvCutAndLines()
+    {
+        const CsvTable t = SplitCsv(QStringLiteral("h1,h2\r\n\r\nx,y\r\n\"a\r\nb\",c\r\nlast,cut"));
+        QCOMPARE(t.rows.size(), 4);
+        QCOMPARE(t.rows[1].line, 3);   // the blank line gives no record but counts
+        QCOMPARE(t.rows[3].line, 6);   // after a field spanning two lines
+        QVERIFY(!t.endsWithBreak);
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("fen");
+        QTest::newRow("plain") << "35.50" << true << qint64(3550);
+        QTest::newRow("yen sign") << "¥28.16" << true << qint64(2816);
+        QTest::newRow("full-width yen, thousands") << "￥1,234.50" << true << qint64(123450);
+        QTest::newRow("minus") << "-3.2" << true << qint64(-320);
+        QTest::newRow("plus") << "+3.20" << true << qint64(320);
+        QTest::newRow("parentheses") << "(12.00)" << true << qint64(-1200);
+        QTest::newRow("padded, yuan") << " 28.16元\t" << true << qint64(2816);
+        QTest::newRow("letters") << "12.3x" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+    }
+    void amounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, fen);
+        Amount a;
+        QCOMPARE(ParseAmount(text, a), ok);
+        if (ok) QCOMPARE(a.units(), fen * 100);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("iso time") << "2024-01-05 12:30:45" << false << QDateTime(QDate(2024, 1, 5), QTime(12, 30, 45));
+        QTest::newRow("slashes, short") << "2024/1/5 8:03" << false << QDateTime(QDate(2024, 1, 5), QTime(8, 3));
+        QTest::newRow("date only") << "2024-01-05" << false << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+        QTest::newRow("compact") << "20240105" << false << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+        QTest::newRow("chinese") << "2024年1月5日" << false << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+        QTest::newRow("serial") << "45354.5" << true << QDateTime(QDate(2024, 3, 3), QTime(12, 0));
+        QTest::newRow("serial not allowed") << "45354.5" << false << QDateTime();
+        QTest::newRow("no such day") << "2024-02-30" << false << QDateTime();
+        QTest::newRow("words") << "合计" << false << QDateTime();
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, serial);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(ParseDateTime(text, serial), expected);
+    }
+
+    // --- Formats --------------------------------------------------------
+    void alipay()
+    {
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(bill.format, BillFormat::Alipay);
+        QCOMPARE(bill.encoding, Encoding::Gbk);
+        QCOMPARE(bill.source, QStringLiteral("支付宝"));
+        QCOMPARE(bill.lines.size(), 9);
+        QVERIFY(bill.preamble.join(u'\n').contains(QStringLiteral("导出信息")));
+        const BillLine &first = bill.lines[0];
+        QCOMPARE(first.time, QDateTime(QDate(2024, 3, 2), QTime(12, 1, 2)));
+        QCOMPARE(first.category, QStringLiteral("餐饮美食"));   // padding gone
+        QCOMPARE(first.number, QStringLiteral("2024030222001400000001")); // tab gone
+        QCOMPARE(first.amount, Amount::fromFen(3550));
+        QCOMPARE(first.payMethod, QStringLiteral("交通银行信用卡(7449)"));
+        QCOMPARE(bill.lines[1].item, QStringLiteral("纸巾,牙膏"));
+        QCOMPARE(bill.lines[4].direction, QStringLiteral("不计收支"));
+        QVERIFY(!bill.lines[8].amountOk);
+        QCOMPARE(bill.lines[8].lineNo, 27);
+    }
+
+    void wechatCsv()
+    {
+        const QByteArray bytes = fixture(QStringLiteral("wechat.csv"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const Bill bill = ReadBill(bytes);
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(bill.format, BillFormat::WeChatCsv);
+        QCOMPARE(bill.source, QStringLiteral("微信支付"));
+        QCOMPARE(bill.lines.size(), 9);
+        QCOMPARE(bill.lines[1].item, QStringLiteral("5斤\"红富士\"苹果"));
+        QCOMPARE(bill.lines[1].amount, Amount::fromFen(2816));
+        QCOMPARE(bill.lines[2].counterparty, QStringLiteral("小吃,饮品"));
+        QCOMPARE(bill.lines[2].item, QString());       // "/" is empty
+        QCOMPARE(bill.lines[3].direction, QString());  // "/" neutral
+        QCOMPARE(bill.lines[0].number, QStringLiteral("4200000001202403020000000001"));
+        // The same bill without its byte-order mark reads the same.
+        const Bill noBom = ReadBill(bytes.mid(3));
+        QVERIFY(noBom.ok());
+        QCOMPARE(noBom.lines.size(), bill.lines.size());
+        QCOMPARE(noBom.lines[1].item, bill.lines[1].item);
+    }
+
+    void wechatXlsx()
+    {
+        const QByteArray bytes = fixture(QStringLiteral("wechat.xlsx"));
+        const Bill bill = ReadBill(bytes);
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(bill.format, BillFormat::WeChatXlsx);
+        QCOMPARE(bill.lines.size(), 3);
+        QCOMPARE(bill.lines[0].amount, Amount::fromFen(850));
+        QCOMPARE(bill.lines[0].item, QStringLiteral("豆浆油条")); // inline string
+        QCOMPARE(bill.lines[1].time, QDateTime(QDate(2024, 3, 3), QTime(12, 0))); // serial number
+        QCOMPARE(bill.lines[1].counterparty, QStringLiteral("果蔬店 & 小卖部"));
+        QCOMPARE(bill.lines[1].item, QStringLiteral("苹果<特价>"));
+        QCOMPARE(bill.lines[2].direction, QString());
+        QCOMPARE(bill.lines[2].lineNo, 9);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("words");
+        const QByteArray alipay = fixture(QStringLiteral("alipay.csv"));
+        const QByteArray xlsx = fixture(QStringLiteral("wechat.xlsx"));
+        QTest::newRow("alipay cut mid-line") << alipay.left(alipay.size() - 40) << 0 << "不完整";
+        QTest::newRow("wechat cut inside a quoted field")
+            << fixture(QStringLiteral("wechat.csv")).left(fixture(QStringLiteral("wechat.csv")).indexOf("\"小吃") + 4) << 0 << "不完整";
+        QTest::newRow("xlsx cut") << xlsx.left(xlsx.size() / 2) << 0 << "损坏";
+        QByteArray flipped = xlsx;
+        flipped[flipped.indexOf("xl/worksheets/bill.xml") + 60] = 'Z';
+        QTest::newRow("xlsx damaged") << flipped << 0 << "损坏";
+        QTest::newRow("unknown layout") << QStringLiteral("亲爱的用户：\n感谢使用。\n祝好\n").toUtf8() << 0 << "无法识别";
+        QTest::newRow("binary") << QByteArray("\x01\x02\x00\x7F\x00 abc", 9) << 0 << "二进制";
+        QTest::newRow("gbk bank read as utf8") << fixture(QStringLiteral("bank.csv")) << 1 << "UTF-8";
+        QTest::newRow("empty") << QByteArray("\r\n  \r\n") << 0 << "空";
+    }
+    void refused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, words);
+        BillReadOptions o;
+        o.encoding = Encoding(encoding);
+        const Bill bill = ReadBill(bytes, o);
+        QVERIFY2(!bill.ok(), "a bad file must be refused");
+        QVERIFY2(bill.error.contains(words), qPrintable(bill.error));
+        QVERIFY(bill.lines.isEmpty());
+    }
+
+    void bankTable()
+    {
+        const QByteArray bytes = fixture(QStringLiteral("bank.csv"));
+        Bill bill = ReadBill(bytes);
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(bill.format, BillFormat::Bank);
+        QVERIFY(bill.needsMapping);
+        QCOMPARE(bill.encoding, Encoding::Gbk);
+        QCOMPARE(bill.header.first(), QStringLiteral("交易日期"));
+        QCOMPARE(bill.headerLine, 4);
+        const BankMapping guess = GuessBankMapping(bill.header);
+        QCOMPARE(guess.date, 0);
+        QCOMPARE(guess.note, 1);
+        QCOMPARE(guess.income, 2);
+        QCOMPARE(guess.expense, 3);
+        QCOMPARE(guess.counterparty, 5);
+        QCOMPARE(guess.number, 6);
+        QCOMPARE(guess.amount, -1);
+        BankMapping m = guess;
+        m.name = QStringLiteral("测试银行借记卡");
+        MapBankTable(bill, m);
+        QVERIFY(bill.ok());
+        QCOMPARE(bill.source, m.name);
+        QCOMPARE(bill.lines.size(), 5); // the total is no transaction
+        QCOMPARE(bill.lines[0].direction, QStringLiteral("收入"));
+        QCOMPARE(bill.lines[0].amount, Amount::fromFen(800000));
+        QCOMPARE(bill.lines[1].direction, QStringLiteral("支出"));
+        QCOMPARE(bill.lines[1].amount, Amount::fromFen(6600));
+        QVERIFY(!bill.lines[4].amountOk);
+
+        // A signed amount column, expenses negative.
+        Bill signedBill = ReadBill(QStringLiteral("日期,金额,说明\n2024-03-01,-12.50,午饭\n2024-03-02,100,退货\n").toUtf8());
+        BankMapping s;
+        s.date = 0;
+        s.amount = 1;
+        s.note = 2;
+        MapBankTable(signedBill, s);
+        QCOMPARE(signedBill.lines.size(), 2);
+        QCOMPARE(signedBill.lines[0].direction, QStringLiteral("支出"));
+        QCOMPARE(signedBill.lines[1].direction, QStringLiteral("收入"));
+        // A mapping without a date column cannot read lines.
+        s.date = -1;
+        MapBankTable(signedBill, s);
+        QVERIFY(!signedBill.ok());
+    }
+
+    void bankMappingRemembered()
+    {
+        StoreFixture fx;
+        const Bill bill = ReadBill(fixture(QStringLiteral("bank.csv")));
+        BankMapping m = GuessBankMapping(bill.header);
+        m.name = QStringLiteral("测试银行|借记卡");
+        m.encoding = Encoding::Gbk;
+        BankMapping found;
+        QVERIFY(!FindBankMapping(fx.folder, bill.header, found));
+        RememberBankMapping(fx.folder, bill.header, m);
+        QVERIFY(FindBankMapping(fx.folder, bill.header, found));
+        QCOMPARE(found, m);
+        // The file is GB18030 like the other settings.
+        QFile f(fx.folder + QStringLiteral("import.ini"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray gbk = QStringEncoder("GB18030").encode(QStringLiteral("测试银行"));
+        QVERIFY(f.readAll().contains(gbk));
+        // Read with the remembered mapping, the bill needs no question.
+        BillReadOptions o;
+        o.mapping = &found;
+        const Bill again = ReadBill(fixture(QStringLiteral("bank.csv")), o);
+        QVERIFY(!again.needsMapping);
+        QCOMPARE(again.lines.size(), 5);
+        // Another header is not taken for it.
+        QStringList other = bill.header;
+        other[1] = QStringLiteral("用途");
+        QVERIFY(!FindBankMapping(fx.folder, other, found));
+    }
+
+    // --- Rules and statuses ------------------------------------------------
+    void statusesAlipay()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        const QList<LineStatus> expected{LineStatus::New, LineStatus::New, LineStatus::Skipped, LineStatus::New,
+                                         LineStatus::Refund, LineStatus::Neutral, LineStatus::Neutral, LineStatus::New,
+                                         LineStatus::Error};
+        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].status, expected[i]);
+        QCOMPARE(rows[0].subkind, QStringLiteral("餐饮"));          // the bill's own category
+        QCOMPARE(rows[0].paymode, QStringLiteral("信用卡"));
+        QCOMPARE(rows[0].cartype, QStringLiteral("交通银行信用卡"));
+        QCOMPARE(rows[0].mark, QStringLiteral("支付宝:2024030222001400000001"));
+        QCOMPARE(rows[0].applyto, QStringLiteral("全家"));          // first entry, as the entry dialog
+        QCOMPARE(rows[3].subkind, QStringLiteral("服装"));
+        QCOMPARE(rows[4].refundOf, 3);
+        QCOMPARE(rows[4].kind, QStringLiteral("支出"));
+        QCOMPARE(rows[4].subkind, QStringLiteral("服装"));          // of the purchase it refunds
+        QCOMPARE(rows[4].money, -Amount::fromFen(12800));
+        QCOMPARE(rows[5].from, QStringLiteral("招商银行储蓄卡"));
+        QCOMPARE(rows[5].to, QStringLiteral("余额宝"));
+        QCOMPARE(rows[7].kind, QStringLiteral("收入"));
+        QCOMPARE(rows[7].subkind, QStringLiteral("工资"));
+        QVERIFY(!rows[8].include);
+        QVERIFY(!rows[2].include);
+        QVERIFY(rows[5].include && rows[5].asTransfer());
+    }
+
+    void statusesWeChat()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        QCOMPARE(rows[3].status, LineStatus::Neutral);                 // 零钱充值
+        QCOMPARE(rows[3].from, QStringLiteral("招商银行"));
+        QCOMPARE(rows[3].to, QStringLiteral("微信零钱"));
+        QCOMPARE(rows[4].status, LineStatus::Neutral);                 // 零钱提现
+        QCOMPARE(rows[4].from, QStringLiteral("微信零钱"));
+        QCOMPARE(rows[4].to, QStringLiteral("招商银行"));
+        QCOMPARE(rows[5].kind, QStringLiteral("收入"));
+        QCOMPARE(rows[5].subkind, QStringLiteral("红包礼金"));
+        QCOMPARE(rows[6].status, LineStatus::New);                     // the purchase stays
+        QCOMPARE(rows[7].status, LineStatus::Refund);
+        QCOMPARE(rows[7].refundOf, 6);
+        QCOMPARE(rows[7].money, -Amount::fromFen(10000));
+        QCOMPARE(rows[7].paymode, QStringLiteral("信用卡"));
+        QCOMPARE(rows[7].cartype, QStringLiteral("招商银行信用卡"));    // the list's entry for that bank
+        QCOMPARE(rows[8].status, LineStatus::Skipped);                 // 支付失败
+        QCOMPARE(rows[0].paymode, QStringLiteral("现金"));             // change (零钱)
+        QCOMPARE(rows[1].paymode, QStringLiteral("借记卡"));
+    }
+
+    void rulesFileRoundTrip()
+    {
+        StoreFixture fx;
+        const QString file = fx.folder + ImportRules::FileName();
+        ImportRules rules;
+        ImportRule a;
+        a.field = RuleField::Counterparty;
+        a.text = QStringLiteral("好味|小馆 50%");
+        a.kind = QStringLiteral("支出");
+        a.subkind = QStringLiteral("餐饮");
+        a.applyto = QStringLiteral("爸爸");
+        ImportRule b;
+        b.field = RuleField::PayMethod;
+        b.text = QStringLiteral("交通银行信用卡(7449)");
+        b.paymode = QStringLiteral("信用卡");
+        b.cartype = QStringLiteral("交通银行信用卡");
+        b.account = QStringLiteral("交通银行信用卡");
+        ImportRule c;
+        c.field = RuleField::Item;
+        c.text = QStringLiteral("  停车 ");
+        c.action = RuleAction::Skip;
+        rules.add(a);
+        rules.add(b);
+        rules.add(c);
+        rules.save(file);
+        ImportRules back;
+        back.load(file);
+        QCOMPARE(back.rules.size(), 3);
+        QCOMPARE(back.rules[0], a);
+        QCOMPARE(back.rules[1], b);
+        QCOMPARE(back.rules[2], c);
+        // Adding a rule on the same text replaces the older one; removing works.
+        a.subkind = QStringLiteral("买菜");
+        back.add(a);
+        QCOMPARE(back.rules.size(), 3);
+        QCOMPARE(back.rules.last().subkind, QStringLiteral("买菜"));
+        back.removeAt(0);
+        back.save(file);
+        back.load(file);
+        QCOMPARE(back.rules.size(), 2);
+    }
+
+    void rulesPrecedence()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        ImportRules rules;
+        ImportRule pay;
+        pay.field = RuleField::PayMethod;
+        pay.text = QStringLiteral("交通银行信用卡");
+        pay.subkind = QStringLiteral("其他支出");
+        pay.applyto = QStringLiteral("妈妈");
+        ImportRule party;
+        party.field = RuleField::Counterparty;
+        party.text = QStringLiteral("好味");
+        party.subkind = QStringLiteral("娱乐");
+        ImportRule later = party;
+        later.subkind = QStringLiteral("孩子");
+        later.text = QStringLiteral("小馆");
+        ImportRule incomeOnly;
+        incomeOnly.field = RuleField::Counterparty;
+        incomeOnly.text = QStringLiteral("好味");
+        incomeOnly.kind = QStringLiteral("收入");
+        incomeOnly.subkind = QStringLiteral("兼职");
+        rules.add(pay);
+        rules.add(party);
+        rules.add(later);
+        rules.add(incomeOnly);
+        const QList<ImportRow> rows = MapBill(bill, rules, defaultLists(app));
+        QCOMPARE(rows[0].subkind, QStringLiteral("孩子"));  // counterparty beats payment; the later one wins
+        QCOMPARE(rows[0].applyto, QStringLiteral("妈妈"));  // only the payment rule sets it
+        QCOMPARE(rows[1].subkind, QStringLiteral("日用品")); // no rule: the bill's category
+        ImportRule skip;
+        skip.field = RuleField::Category;
+        skip.text = QStringLiteral("日用百货");
+        skip.action = RuleAction::Skip;
+        rules.add(skip);
+        QCOMPARE(MapBill(bill, rules, defaultLists(app))[1].status, LineStatus::Skipped);
+    }
+
+    void correctionKeptAsRule()
+    {
+        TempAppFolder app;
+        const ImportLists lists = defaultLists(app);
+        const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        QList<ImportRow> rows = MapBill(bill, {}, lists);
+        ImportRow &apples = rows[1];
+        QCOMPARE(apples.subkind, QStringLiteral("其他支出"));
+        apples.subkind = QStringLiteral("买菜");
+        apples.edited |= 1u << ColSubkind;
+        apples.cartype = QStringLiteral("建设银行借记卡");
+        apples.edited |= 1u << ColCartype;
+        const QList<ImportRule> kept = RulesFromCorrection(apples);
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].field, RuleField::Counterparty);
+        QCOMPARE(kept[0].text, QStringLiteral("果蔬店"));
+        QCOMPARE(kept[0].subkind, QStringLiteral("买菜"));
+        QCOMPARE(kept[1].field, RuleField::PayMethod);
+        QCOMPARE(kept[1].cartype, QStringLiteral("建设银行借记卡"));
+        QVERIFY(RulesFromCorrection(rows[0]).isEmpty()); // nothing corrected
+
+        StoreFixture fx;
+        const QString file = fx.folder + ImportRules::FileName();
+        ImportRules rules;
+        for (const ImportRule &r : kept) rules.add(r);
+        rules.save(file);
+        ImportRules loaded;
+        loaded.load(file);
+        // The next bill from the same shop gets the corrected values.
+        const Bill next = ReadBill(QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                                                  "2024-04-01 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,招商银行(1234),支付成功,T1,/,/\n")
+                                       .toUtf8());
+        const QList<ImportRow> nextRows = MapBill(next, loaded, lists);
+        QCOMPARE(nextRows[0].subkind, QStringLiteral("买菜"));
+        QCOMPARE(nextRows[0].cartype, QStringLiteral("建设银行借记卡"));
+    }
+
+    void errorLineCorrected()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        ImportRow &bad = rows[8];
+        QCOMPARE(bad.status, LineStatus::Error);
+        QVERIFY(bad.reason.contains(QStringLiteral("12.3x")));
+        bad.money = Amount::fromFen(1230);
+        bad.edited |= 1u << ColMoney;
+        RefreshRowStatus(bad);
+        QCOMPARE(bad.status, LineStatus::New);
+        QVERIFY(bad.include);
+    }
+
+    // --- Into the ledger ----------------------------------------------------
+    void importAndDuplicates()
+    {
+        Ledger l;
+        StoreFixture::addLedger(l.shouzhi, QStringLiteral("2024-02-01"), QStringLiteral("支出"), QStringLiteral("餐饮"),
+                                QStringLiteral("20"), QStringLiteral("手记的一条"));
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        QList<ImportRow> rows = l.map(bill);
+        QCOMPARE(CountToImport(rows), 7); // 4 new + refund + 2 neutral
+        const ImportOutcome out = l.write(rows, bill);
+        QCOMPARE(out.batch.records, 5);
+        QCOMPARE(out.batch.transfers, 2);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), 6);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans")), 2);
+        // Exact values: amount, sign of the refund, the card, the marks.
+        QCOMPARE(l.shouzhi.Connection().scalar(SqlClause::Raw(QStringLiteral(
+                     "SELECT money FROM shouzhi WHERE mark1='支付宝:2024030522001400000004_R1'"))).toDouble(), -128.0);
+        QCOMPARE(l.shouzhi.Connection().scalar(SqlClause::Raw(QStringLiteral(
+                     "SELECT cartype FROM shouzhi WHERE mark1='支付宝:2024030222001400000001'"))).toString(),
+                 QStringLiteral("交通银行信用卡"));
+        QCOMPARE(l.shouzhi.Connection().scalar(SqlClause::Raw(QStringLiteral(
+                     "SELECT money FROM shouzhi WHERE mark1='支付宝:2024030222001400000001'"))).toDouble(), 35.5);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi WHERE source<>''")), 0);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(DISTINCT mark2) FROM shouzhi WHERE mark2<>''")), 1);
+
+        // The same bill again: every line that was imported is a duplicate.
+        QList<ImportRow> again = l.map(bill);
+        int duplicates = 0;
+        for (int i = 0; i < again.size(); ++i) {
+            if (rows[i].include) {
+                QCOMPARE(again[i].status, LineStatus::Duplicate);
+                QVERIFY(!again[i].include);
+                QVERIFY(!again[i].possibleDuplicate);
+                ++duplicates;
+            }
+        }
+        QCOMPARE(duplicates, 7);
+        QCOMPARE(CountToImport(again), 0);
+
+        // An overlapping bill: old lines are duplicates, the new one is new.
+        QByteArray overlap = fixture(QStringLiteral("alipay.csv"));
+        overlap += QByteArray(QStringEncoder("GB18030").encode(QStringLiteral(
+            "2024-03-12 12:00:00,餐饮美食,好味小馆,,午餐,支出,18.00,余额,交易成功,2024031222001400000010\t,,,\r\n")));
+        const QList<ImportRow> third = l.map(ReadBill(overlap));
+        QCOMPARE(CountToImport(third), 1);
+        QCOMPARE(third.last().status, LineStatus::New);
+        QVERIFY(rowByNumber(third, QStringLiteral("2024030722001400000006"))->status == LineStatus::Duplicate);
+    }
+
+    void duplicateNumberInOneBill()
+    {
+        Ledger l;
+        const QByteArray twice = QStringLiteral(
+            "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+            "2024-04-01 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T1,/,/\n"
+            "2024-04-01 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T1,/,/\n").toUtf8();
+        const QList<ImportRow> rows = l.map(ReadBill(twice));
+        QCOMPARE(rows[0].status, LineStatus::New);
+        QCOMPARE(rows[1].status, LineStatus::Duplicate);
+    }
+
+    void numberlessLines()
+    {
+        Ledger l;
+        Bill bill = ReadBill(fixture(QStringLiteral("bank.csv")));
+        BankMapping m = GuessBankMapping(bill.header);
+        m.name = QStringLiteral("测试银行借记卡");
+        MapBankTable(bill, m);
+        // A hand-entered record of the same day and amount naming the shop.
+        StoreFixture::addLedger(l.shouzhi, QStringLiteral("2024-03-02"), QStringLiteral("支出"), QStringLiteral("餐饮"),
+                                QStringLiteral("66"), QStringLiteral("好味小馆 晚饭"));
+        QList<ImportRow> rows = l.map(bill);
+        QCOMPARE(rows[1].status, LineStatus::Duplicate);
+        QVERIFY(rows[1].possibleDuplicate);
+        QVERIFY(!rows[1].include);
+        // Two equal purchases on one day without numbers stay two.
+        QCOMPARE(rows[2].status, LineStatus::New);
+        QCOMPARE(rows[3].status, LineStatus::New);
+        QVERIFY(rows[2].mark != rows[3].mark);
+        QCOMPARE(rows[4].status, LineStatus::Error);
+        l.write(rows, bill);
+        const QList<ImportRow> again = l.map(bill);
+        QCOMPARE(again[2].status, LineStatus::Duplicate);
+        QVERIFY(again[2].possibleDuplicate);
+        QCOMPARE(again[3].status, LineStatus::Duplicate);
+        QCOMPARE(again[0].status, LineStatus::Duplicate);
+        QVERIFY(!again[0].possibleDuplicate);
+    }
+
+    void undoLeavesRecordsIdentical()
+    {
+        Ledger l;
+        StoreFixture::addLedger(l.shouzhi, QStringLiteral("2024-02-01"), QStringLiteral("支出"), QStringLiteral("餐饮"),
+                                QStringLiteral("20.05"), QStringLiteral("手记"));
+        StoreFixture::addLedger(l.shouzhi, QStringLiteral("2024-02-02"), QStringLiteral("收入"), QStringLiteral("工资"),
+                                QStringLiteral("9999.99"), QStringLiteral("二月"));
+        const QStringList ledgerBefore = snapshot(l.shouzhi, QStringLiteral("shouzhi"));
+        const QStringList transBefore = snapshot(l.shouzhi, QStringLiteral("trans"));
+        const Bill alipay = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        const ImportOutcome first = l.write(l.map(alipay), alipay);
+        Clock::set(QDateTime(QDate(2024, 4, 2), QTime(9, 0, 1)));
+        const Bill wechat = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        const ImportOutcome second = l.write(l.map(wechat), wechat);
+        Clock::set(QDateTime(QDate(2024, 4, 2), QTime(9, 0)));
+        QVERIFY(first.batch.id != second.batch.id);
+
+        QList<ImportBatch> batches = ListImports(l.shouzhi, l.fx.folder);
+        QCOMPARE(batches.size(), 2);
+        QCOMPARE(batches[0].id, second.batch.id); // newest first
+        QCOMPARE(batches[0].source, QStringLiteral("微信支付"));
+        QCOMPARE(batches[0].records, second.batch.records);
+        QCOMPARE(batches[1].transfers, 2);
+
+        QCOMPARE(UndoImport(l.shouzhi, second.batch.id, l.fx.folder), second.written());
+        QCOMPARE(UndoImport(l.shouzhi, first.batch.id, l.fx.folder), first.written());
+        QCOMPARE(snapshot(l.shouzhi, QStringLiteral("shouzhi")), ledgerBefore);
+        QCOMPARE(snapshot(l.shouzhi, QStringLiteral("trans")), transBefore);
+        QVERIFY(ListImports(l.shouzhi, l.fx.folder).isEmpty());
+        // Undone, the lines are new again.
+        QCOMPARE(CountToImport(l.map(alipay)), 7);
+    }
+
+    void cancelledImportWritesNothing()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        const QList<ImportRow> rows = l.map(bill);
+        bool threw = false;
+        try {
+            WriteImport(l.shouzhi, l.trans, rows, QStringLiteral("x"), bill.source, l.fx.folder,
+                        [](int done, int total) { return done < total; });
+        } catch (const StoreError &e) {
+            threw = true;
+            QVERIFY(e.message().contains(QStringLiteral("取消")));
+        }
+        QVERIFY(threw);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), 0);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"
