@@ -1,4 +1,8 @@
 #pragma once
+#include "funds/FundTypes.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +19,20 @@ public:
     int CurrentView = 0;
     bool InternetOn = true;
     bool SettingsChanged = false;
+
+    // Fund data state: the fund list loaded last, the recent NAVs of one
+    // fund, the NAV of the last successful query (ten-thousandths), what the
+    // waiting window is to fetch, and the list dates of the list download.
+    QList<TRFundlist> FundList;
+    int FundListCount = 0;
+    QList<TRFundDetail> FundDetails;
+    int FundDetailCount = 0;
+    qint64 LatestNet = 0;
+    int QueryMode = FundNetQuery;
+    QDate QueryDate;
+    QString QueryFundCode;
+    QString LocalListDate, ServerListDate;
+    bool ListOutdated = false;
 
     int GetUserCount() const;
     void SetUserCount(int n) const;

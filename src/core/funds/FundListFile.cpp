@@ -1,0 +1,100 @@
+#include "FundListFile.h"
+
+#include "FundArithmetic.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+QList<QByteArray> SplitFileLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        lines << bytes.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines << bytes.mid(start);
+    return lines;
+}
+
+QString CutToGbkBytes(const QString &text, int maxBytes)
+{
+    QStringEncoder gbk("GB18030", QStringEncoder::Flag::Stateless);
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // A surrogate pair is one character and is kept or left out whole.
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QByteArray bytes = gbk.encode(QStringView(text).mid(i, len));
+        if (used + bytes.size() > maxBytes) break;
+        used += int(bytes.size());
+        i += len;
+    }
+    return text.left(i);
+}
+
+namespace {
+// The k-th (from 1) run of bytes that holds no ';'.
+QByteArrayView field(QByteArrayView line, int k)
+{
+    qsizetype p = 0;
+    int count = 0;
+    const qsizetype n = line.size();
+    while (p < n) {
+        while (p < n && line[p] == ';') ++p;
+        if (p >= n) break;
+        const qsizetype start = p;
+        while (p < n && line[p] != ';') ++p;
+        if (++count == k) return line.sliced(start, p - start);
+    }
+    return {};
+}
+
+// The text without its first `head` and last `tail` characters.
+QString inner(const QString &s, int head, int tail)
+{
+    if (s.size() <= head + tail) return {};
+    return s.mid(head, s.size() - head - tail);
+}
+} // namespace
+
+bool ParseFundListLine(QByteArrayView line, TRFundlist &out, QString *error)
+{
+    out = TRFundlist{};
+    // Code, NAV and return are in the local code page; the name comes in UTF-8.
+    QStringDecoder local("GB18030", QStringDecoder::Flag::Stateless);
+    const QString codeField = local.decode(field(line, 1));
+    out.FundCode = codeField.mid(1, 6);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8.decode(field(line, 2));
+    out.FundName = CutToGbkBytes(inner(name, 1, 1), 100);
+    const QString netText = inner(local.decode(field(line, 3)), 1, 1);
+    if (!ParseDecimalDouble(netText, out.FundNet)) {
+        out.FundNet = 0;
+        if (error) *error = QStringLiteral("基金净值“%1”不是有效的数字").arg(netText);
+        return false;
+    }
+    out.FundReturn = inner(local.decode(field(line, 4)), 1, 2);
+    return true;
+}
+
+FundListParse ParseFundList(const QByteArray &bytes)
+{
+    FundListParse r;
+    const QList<QByteArray> lines = SplitFileLines(bytes);
+    r.entries.resize(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString why;
+        if (!ParseFundListLine(lines[i], r.entries[i], &why)) {
+            r.complete = false;
+            r.errorLine = int(i + 1);
+            r.error = QStringLiteral("第%1行：%2").arg(i + 1).arg(why);
+            break;
+        }
+    }
+    return r;
+}
