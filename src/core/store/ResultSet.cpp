@@ -126,6 +126,13 @@ QVariant ResultSet::value(int row, int col) const
     }
 }
 
+void ResultSet::setNumber(int row, int col, double v)
+{
+    const size_t c = cell(row, col);
+    std::memcpy(&m_slots[c >> kCellBits][c & (kCellBlock - 1)], &v, 8);
+    m_types[c >> kCellBits][c & (kCellBlock - 1)] = Float;
+}
+
 int ResultSet::compare(int rowA, int rowB, int col) const
 {
     const size_t a = cell(rowA, col), b = cell(rowB, col);

@@ -43,6 +43,9 @@ public:
         const size_t c = cell(row, col);
         return typeAt(c) == Text && bytes(c) == utf8;
     }
+    /// Replaces a cell with a number: figures a view computes for the rows it
+    /// shows (the budget's spent amount and percentage) without writing them back.
+    void setNumber(int row, int col, double v);
     /// Orders two rows by one column: numbers before texts, texts by their bytes.
     int compare(int rowA, int rowB, int col) const;
     /// Bytes held, for the memory benchmark.

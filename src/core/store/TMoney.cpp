@@ -1,5 +1,6 @@
 #include "TMoney.h"
 
+#include "BudgetFigures.h"
 #include "ResultSet.h"
 #include "SqliteDb.h"
 #include "StoreError.h"
@@ -278,6 +279,40 @@ void TMoney::ReadCurrentRow()
         for (int n = 0; n < FieldCount; ++n)
             if (FieldDefs[size_t(n)].Name == field) FieldDefs[size_t(n)].Value = v;
     }
+    // Columns the grid leaves out (a view's hidden columns) would otherwise
+    // keep the values of whatever record was read before, and a change would
+    // write those into this one: read them from the record itself.
+    const int idCol = rs.columnIndex(QStringLiteral("id"));
+    if (idCol < 0 || rs.isNull(row, idCol)) return;
+    QList<int> missing;
+    for (int n = 0; n < FieldCount; ++n)
+        if (!FieldDefs[size_t(n)].Name.isEmpty() && rs.columnIndex(FieldDefs[size_t(n)].Name) < 0) missing << n;
+    if (missing.isEmpty()) return;
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT "));
+    for (int i = 0; i < missing.size(); ++i) {
+        if (i) s.raw(QStringLiteral(","));
+        s.ident(FieldDefs[size_t(missing[i])].Name);
+    }
+    s.raw(QStringLiteral(" FROM ")).ident(TableName).raw(QStringLiteral(" where "));
+    s.append(SqlClause::Equals(QStringLiteral("id"), rs.value(row, idCol)));
+    Connection().query(s, [&](sqlite3_stmt *st) {
+        for (int i = 0; i < missing.size(); ++i) FieldDefs[size_t(missing[i])].Value = SqliteDb::columnValue(st, i);
+    });
+}
+
+void TMoney::ClearValues()
+{
+    for (TColumnDef &d : FieldDefs) d.Value = QVariant();
+}
+
+void TMoney::SetRowNumber(int row, const QString &column, double value)
+{
+    if (!m_rows) return;
+    const int col = m_rows->columnIndex(column);
+    if (col < 0 || row < 0 || row >= m_rows->rowCount()) return;
+    m_rows->setNumber(row, col, value);
+    m_rowsCurrent = false;
 }
 
 void TMoney::FillForm()
@@ -460,6 +495,24 @@ Amount TMoney::SumWhere(const QString &table, const QString &column, const SqlCl
     return Amount::fromUnits(Connection().scalar(s).toLongLong());
 }
 
+QHash<QString, Amount> TMoney::SumsBy(const QString &table, const QString &column, const QString &keyColumn,
+                                      const SqlClause &extra)
+{
+    SqlClause s;
+    s.text = QStringLiteral("SELECT %1,total(%2) as sum FROM %3").arg(keyColumn, column, table);
+    s.sql = QStringLiteral("SELECT %1,amount_total(%2) as sum FROM %3")
+                .arg(QuoteIdent(keyColumn), QuoteIdent(column), QuoteIdent(table));
+    if (!extra.isEmpty()) s.raw(QStringLiteral(" where ")).append(extra);
+    s.raw(QStringLiteral(" group by ")).ident(keyColumn);
+    QHash<QString, Amount> sums;
+    Connection().query(s, [&](sqlite3_stmt *st) {
+        // A row without a key matches no value (as `key = value` would not).
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL) return;
+        sums[ValueText(SqliteDb::columnValue(st, 0))] += Amount::fromUnits(sqlite3_column_int64(st, 1));
+    });
+    return sums;
+}
+
 int TMoney::QueryCount(const SqlClause &statement)
 {
     int count = 0;
@@ -495,12 +548,14 @@ TMoney::BudgetFigures TMoney::BudgetActual(const QString &year, const QString &m
                                            const QString &category, Amount budget)
 {
     const QDate first(year.toInt(), month.toInt(), 1);
-    const QDate last = first.addMonths(1).addDays(-1);
     BudgetFigures f;
+    // Without a year and a month there is no month to sum over.
+    if (!first.isValid()) return f;
+    const QDate last = first.addMonths(1).addDays(-1);
     f.actual = SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"),
                         SqlClause::DateRange(DateText(first), DateText(last)), category,
                         QStringLiteral("subkind"));
-    if (budget.units() != 0) f.percent = f.actual.toDouble() / budget.toDouble() * 100.0;
+    f.percent = BudgetPercent(f.actual, budget);
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "money/Amount.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -115,11 +116,20 @@ public:
     void OpenQuery();
     /// The rows of the last OpenQuery.
     std::shared_ptr<const ResultSet> Rows() const { return m_rows; }
+    /// Puts a number into the `column` cell of query row `row` of the rows in
+    /// hand (figures a view computes for what it shows); the table is not
+    /// written. The grid shows it once its columns are set up again.
+    void SetRowNumber(int row, const QString &column, double value);
     void HideColumns(const QString &names);
     void SetDateClause();
     void SetYearMonthClause(int year, int month);
     void DefaultSort();
+    /// Copies the grid's current row into the columns' values; the columns the
+    /// grid does not show are read from the table for that row's id, so a
+    /// change written back never takes them from another record.
     void ReadCurrentRow();
+    /// Empties every column's value (a new record starts from nothing).
+    void ClearValues();
     void FillForm();
     void InsertFromForm();
     void UpdateFromForm();
@@ -130,6 +140,10 @@ public:
     int CountWhere(const QString &table, const QString &column, const QString &value);
     Amount SumWhere(const QString &table, const QString &column, const SqlClause &extra,
                     const QString &keyValue, const QString &keyColumn);
+    /// The exact sums of `column` per value of `keyColumn` over the rows that
+    /// meet `extra` (every row when it is empty), in one grouped pass.
+    QHash<QString, Amount> SumsBy(const QString &table, const QString &column, const QString &keyColumn,
+                                  const SqlClause &extra = {});
     int QueryCount(const SqlClause &statement);
     /// Up to 12 distinct values of `column` containing `text`, latest first.
     QStringList SuggestValues(const QString &table, const QString &text, const QString &column);
@@ -167,7 +181,7 @@ private:
     std::shared_ptr<SqliteDb> m_db;
     std::unique_ptr<SqliteDb> m_suggestDb;
     SqlClause m_query;
-    std::shared_ptr<const ResultSet> m_rows;
+    std::shared_ptr<ResultSet> m_rows;
     SqlClause m_analysis;
     bool m_rowsCurrent = false;
     SqlClause m_loadedQuery; ///< the statement Rows() were read with

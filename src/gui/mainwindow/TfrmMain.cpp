@@ -14,6 +14,7 @@
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
 #include "views/ShouZhiView.h"
+#include "views/TransView.h"
 #include "views/View.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/MessageService.h"
@@ -193,6 +194,7 @@ void TfrmMain::createPages()
     // The views, one registration each; a view's page, store and group-bar
     // command come with it.
     registerView(new ShouZhiView(*this, ShouZhiStore, pageMain));
+    registerView(new TransView(*this, TransStore, TransBalStore, ShouZhiStore, pageMain));
 
     auto *right = new QVBoxLayout;
     right->addWidget(pageMain, 1);

@@ -1,0 +1,249 @@
+#include "TfrmTransInput.h"
+
+#include "app/Clock.h"
+#include "app/TMain.h"
+#include "settings/NumberedList.h"
+#include "store/SqlClause.h"
+#include "store/TMoney.h"
+#include "users/TUser.h"
+#include "views/ViewHost.h"
+#include "widgets/FormHelpers.h"
+#include "widgets/LabelBuddy.h"
+#include "widgets/LeaveWatcher.h"
+#include "widgets/MessageService.h"
+#include "widgets/NumberBox.h"
+#include "widgets/WidgetInputForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTrans = QStringLiteral("trans");
+const QString kFromKind = QStringLiteral("fromkind");
+} // namespace
+
+TfrmTransInput::TfrmTransInput(ViewHost &host, TMoney &store, QWidget *parent)
+    : QDialog(parent), m_host(host), m_store(store)
+{
+    setObjectName(QStringLiteral("frmTransInput"));
+    setWindowTitle(QStringLiteral("Lumbrook-转账记录"));
+    setModal(true);
+    build();
+    m_form = std::make_unique<WidgetInputForm>(this);
+}
+
+TfrmTransInput::~TfrmTransInput() = default;
+
+QString TfrmTransInput::listIni() const { return m_host.user().ListIni; }
+
+void TfrmTransInput::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *group = new QGroupBox(QStringLiteral("转账记录"), this);
+    group->setObjectName(QStringLiteral("groupTrans"));
+    auto *g = new QGridLayout(group);
+
+    // The record controls carry 1000 + their column's position.
+    datDate = new QDateEdit(group);
+    datDate->setObjectName(QStringLiteral("datDate"));
+    datDate->setCalendarPopup(true);
+    datDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    SetTag(datDate, 1002);
+    auto combo = [&](const char *name, int tag) {
+        auto *c = new QComboBox(group);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->lineEdit()->setMaxLength(40);
+        c->setMinimumWidth(180);
+        SetTag(c, tag);
+        return c;
+    };
+    cboFromKind = combo("cboFromKind", 1003);
+    cboToKind = combo("cboToKind", 1004);
+    cboToKind->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
+    txtMoney = new NumberBox(group);
+    txtMoney->setObjectName(QStringLiteral("txtMoney"));
+    txtMoney->setMaxLength(12);
+    txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
+    SetTag(txtMoney, 1005);
+    txtNote = new QLineEdit(group);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setMaxLength(80);
+    SetTag(txtNote, 1006);
+
+    g->addWidget(BuddyLabel(QStringLiteral("日期："), datDate, group), 0, 0);
+    g->addWidget(datDate, 0, 1);
+    g->addWidget(BuddyLabel(QStringLiteral("转出："), cboFromKind, group), 1, 0);
+    g->addWidget(cboFromKind, 1, 1);
+    g->addWidget(BuddyLabel(QStringLiteral("转入："), cboToKind, group), 2, 0);
+    g->addWidget(cboToKind, 2, 1);
+    g->addWidget(BuddyLabel(QStringLiteral("金额："), txtMoney, group), 3, 0);
+    g->addWidget(txtMoney, 3, 1);
+    g->addWidget(BuddyLabel(QStringLiteral("说明："), txtNote, group), 4, 0);
+    g->addWidget(txtNote, 4, 1);
+    outer->addWidget(group);
+
+    auto *help = new QLabel(QStringLiteral("在\"转出\"或\"转入\"中输入的新的类别会自动保存，\r\n可以在\"设置\"-\"列表内容\"功能中，编辑\"转出\"和\"转入\"类别。"),
+                            this);
+    help->setObjectName(QStringLiteral("lblHelp"));
+    outer->addWidget(help);
+
+    auto *buttons = new QHBoxLayout;
+    btnSaveQuit = new QPushButton(QStringLiteral("增加后关闭"), this);
+    btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
+    btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
+    btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addStretch();
+    buttons->addWidget(btnSaveQuit);
+    buttons->addWidget(btnSaveRecord);
+    buttons->addWidget(btnClose);
+    outer->addLayout(buttons);
+    setTabOrder(datDate, cboFromKind);
+    setTabOrder(cboFromKind, cboToKind);
+    setTabOrder(cboToKind, txtMoney);
+    setTabOrder(txtMoney, txtNote);
+    setTabOrder(txtNote, btnSaveQuit);
+    setTabOrder(btnSaveQuit, btnSaveRecord);
+    setTabOrder(btnSaveRecord, btnClose);
+
+    connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
+    connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    EnterMovesFocus(this);
+    auto *leave = new LeaveWatcher(this);
+    leave->setObjectName(QStringLiteral("leaveWatcher"));
+    leave->watch(cboFromKind, [this] { leaveFromKind(); });
+    // A blank typed at either end of an account name is no part of it.
+    leave->watch(cboToKind, [this] {
+        const QString t = cboToKind->currentText();
+        if (t != t.trimmed()) cboToKind->setEditText(t.trimmed());
+    });
+}
+
+// --- Showing -------------------------------------------------------------
+
+int TfrmTransInput::exec()
+{
+    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
+    leave->setSuspended(true);
+    const bool ok = m_host.guard([this] {
+        if (m_store.EditMode == EditChange) prepareChange();
+        else prepareAdd();
+    });
+    leave->setSuspended(false);
+    if (!ok) return QDialog::Rejected;
+    datDate->setFocus();
+    return QDialog::exec();
+}
+
+void TfrmTransInput::fillAccounts(bool selectFirst)
+{
+    for (QComboBox *box : {cboFromKind, cboToKind}) {
+        box->clear();
+        LoadListToComboBox(box, kTrans, selectFirst, listIni(), kFromKind);
+    }
+}
+
+void TfrmTransInput::prepareAdd()
+{
+    // A new record starts from nothing: columns without a box are not taken
+    // from the record last read.
+    m_store.ClearValues();
+    datDate->setDate(Clock::today());
+    fillAccounts(true);
+    txtMoney->setValue(0);
+    txtNote->clear();
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-增加记录"));
+    btnSaveQuit->setText(QStringLiteral("增加后确认"));
+    btnSaveRecord->setText(QStringLiteral("继续增加"));
+    btnSaveRecord->show();
+    m_counter = 1;
+}
+
+void TfrmTransInput::prepareChange()
+{
+    fillAccounts(true);
+    m_store.ReadCurrentRow();
+    m_store.FillForm();
+    // An account that is not in the list (a name typed into "转入", an account
+    // renamed since) still shows, and so is saved unchanged.
+    const std::pair<QComboBox *, int> boxes[] = {{cboFromKind, 2}, {cboToKind, 3}};
+    for (const auto &[box, column] : boxes) {
+        const QString stored = ValueText(m_store.FieldDefs[size_t(column)].Value);
+        if (box->currentIndex() < 0 || box->currentText() != stored) box->setEditText(stored);
+    }
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-修改记录"));
+    btnSaveQuit->setText(QStringLiteral("修改后确认"));
+    btnSaveRecord->hide();
+}
+
+// --- Leaving "转出" ---------------------------------------------------------
+
+void TfrmTransInput::leaveFromKind()
+{
+    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
+    if (leave->refuseQuote(cboFromKind)) return;
+    const QString text = cboFromKind->currentText().trimmed();
+    if (text != cboFromKind->currentText()) cboFromKind->setEditText(text);
+    if (text.isEmpty()) return;
+    m_host.guard([&] {
+        if (ReadList(listIni(), kTrans, kFromKind).contains(text)) return;
+        AppendToList(text, kTrans, listIni(), kFromKind);
+        // Both boxes offer the grown list at once and keep what they show.
+        for (QComboBox *box : {cboFromKind, cboToKind}) {
+            const QString shown = box->currentText();
+            LoadListToComboBox(box, kTrans, false, listIni(), kFromKind);
+            box->setEditText(shown);
+        }
+    });
+}
+
+// --- Saving --------------------------------------------------------------
+
+void TfrmTransInput::Save(bool quit)
+{
+    // A quote typed and saved at once with the mouse is refused here too.
+    for (QWidget *box : {static_cast<QWidget *>(cboFromKind), static_cast<QWidget *>(cboToKind),
+                         static_cast<QWidget *>(txtNote)}) {
+        if (LeaveWatcher::textOf(box).contains(u'\'')) {
+            Messages::information(this, LeaveWatcher::quoteRefused());
+            box->setFocus();
+            return;
+        }
+    }
+    if (txtMoney->value() == 0) {
+        if (!Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
+            txtMoney->setFocus();
+            return;
+        }
+    }
+    const bool ok = m_host.guard([this] {
+        if (m_store.EditMode == EditChange) m_store.UpdateFromForm();
+        else m_store.InsertFromForm();
+        if (AfterSave) AfterSave();
+        else {
+            m_store.BuildSelect();
+            m_store.OpenQuery();
+        }
+    });
+    if (!ok) return;
+    if (quit) {
+        accept();
+        return;
+    }
+    datDate->setFocus();
+    txtMoney->setValue(0);
+    txtNote->clear();
+    ++m_counter;
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-增加记录-输入第%1记录").arg(m_counter));
+}

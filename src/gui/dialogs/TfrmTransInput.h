@@ -1,0 +1,54 @@
+#pragma once
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class NumberBox;
+class TMoney;
+class ViewHost;
+class WidgetInputForm;
+
+/// The transfer entry dialog: adds transfers between the user's own accounts
+/// (with "继续增加") and changes the selected one through the transfer store.
+/// Both account boxes offer the list trans_fromkind; a new account typed
+/// into "转出" joins that list at once.
+class TfrmTransInput : public QDialog {
+    Q_OBJECT
+public:
+    TfrmTransInput(ViewHost &host, TMoney &store, QWidget *parent);
+    ~TfrmTransInput() override;
+
+    /// The store's view of this dialog's numbered controls.
+    WidgetInputForm *InputForm() const { return m_form.get(); }
+    int exec() override;
+    /// Saving; `quit` for "增加后确认"/"修改后确认".
+    void Save(bool quit);
+    int EntryCounter() const { return m_counter; }
+    /// Run after every save: the view requeries its grid.
+    std::function<void()> AfterSave;
+
+    QDateEdit *datDate;
+    QComboBox *cboFromKind, *cboToKind;
+    NumberBox *txtMoney;
+    QLineEdit *txtNote;
+    QPushButton *btnSaveQuit, *btnSaveRecord, *btnClose;
+
+private:
+    void build();
+    void prepareAdd();
+    void prepareChange();
+    void fillAccounts(bool selectFirst);
+    /// Leaving "转出": the quote refusal, then a new account joins the list.
+    void leaveFromKind();
+    QString listIni() const;
+
+    ViewHost &m_host;
+    TMoney &m_store;
+    std::unique_ptr<WidgetInputForm> m_form;
+    int m_counter = 1;
+};

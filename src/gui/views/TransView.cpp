@@ -1,0 +1,175 @@
+#include "TransView.h"
+
+#include "dialogs/TfrmTransInput.h"
+#include "dialogs/TfrmTransInputFirstMoney.h"
+#include "settings/NumberedList.h"
+#include "store/StoreGrid.h"
+#include "store/TMoney.h"
+#include "store/TransBalances.h"
+#include "users/TUser.h"
+#include "widgets/GridModel.h"
+#include "widgets/HintToolButton.h"
+#include "widgets/StoreGridView.h"
+#include "widgets/WidgetInputForm.h"
+
+#include <QAction>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kLightGreen(0xC0, 0xDC, 0xC0);
+const QString kShowBalances = QStringLiteral("转账账户余额");
+const QString kBackToTransfers = QStringLiteral("返回转账记录");
+} // namespace
+
+TransView::TransView(ViewHost &host, TMoney &trans, TMoney &transBal, TMoney &ledger, QWidget *parent)
+    : View(host, parent), m_trans(trans), m_bal(transBal), m_ledger(ledger)
+{
+    setObjectName(QStringLiteral("tabTrans"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    buildToolbar();
+    layout->addWidget(RzToolbar4);
+    grdTrans = new StoreGridView(this);
+    grdTrans->setObjectName(QStringLiteral("grdTrans"));
+    grdTrans->setAccessibleName(QStringLiteral("转账记录"));
+    layout->addWidget(grdTrans, 1);
+    grdTrans->gridModel()->setRowColour([this](int row, int) { return RowColour(row); });
+    connectGrid(grdTrans);
+
+    m_trans.Grid = grdTrans->grid();
+    frmTransInput = new TfrmTransInput(m_host, m_trans, m_host.frame());
+    frmTransInput->AfterSave = [this] { requery(); };
+}
+
+void TransView::buildToolbar()
+{
+    RzToolbar4 = new QToolBar(this);
+    RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
+    RzToolbar4->setIconSize(QSize(16, 16));
+    auto button = [&](const char *name, QAction *action, const QString &hint) {
+        RzToolbar4->addWidget(new HintToolButton(QString::fromLatin1(name), action, hint, RzToolbar4));
+    };
+    actTransBal = new QAction(style()->standardIcon(QStyle::SP_FileDialogInfoView), kShowBalances, this);
+    actTransBal->setObjectName(QStringLiteral("actTransBal"));
+    actTransFirstMoney = new QAction(style()->standardIcon(QStyle::SP_FileDialogStart), QStringLiteral("输入期初金额"), this);
+    actTransFirstMoney->setObjectName(QStringLiteral("actTransFirstMoney"));
+    connect(actTransBal, &QAction::triggered, this, [this] {
+        m_host.closeRangePanels();
+        m_host.guard([this] { ToggleBalances(); });
+    });
+    connect(actTransFirstMoney, &QAction::triggered, this, &TransView::InputFirstMoney);
+
+    button("btnTransAdd", m_host.sharedAction(QStringLiteral("actInsertRecord")), QStringLiteral("增加一条转账记录"));
+    button("btnTransEdit", m_host.sharedAction(QStringLiteral("actEditRecord")), QStringLiteral("修改选中的转账记录"));
+    button("btnTransDelete", m_host.sharedAction(QStringLiteral("actDeleteRecord")), QStringLiteral("删除选中的转账记录"));
+    button("btnTransBal", actTransBal, QStringLiteral("显示各个转账账户的余额情况"));
+    button("btnTransFirstMoney", actTransFirstMoney, QStringLiteral("输入转账账户的期初金额"));
+    button("RzToolButton3", m_host.sharedAction(QStringLiteral("actFuncPrintPreview")), QStringLiteral("预览当前电子表格的打印效果"));
+    button("RzToolButton4", m_host.sharedAction(QStringLiteral("actFuncPrint")), QStringLiteral("打印当前电子表格"));
+}
+
+TMoney *TransView::store() const { return currentCode() == ViewTransBal ? &m_bal : &m_trans; }
+
+QString TransView::captionSuffix(int code) const
+{
+    return code == ViewTransBal ? QStringLiteral("-转账账户余额") : QStringLiteral("-转账");
+}
+
+void TransView::open(int code)
+{
+    if (code == ViewTransBal) ShowBalances();
+    else OpenTransfers();
+}
+
+void TransView::OpenTransfers()
+{
+    m_trans.Open(m_host.user().UserFolder, QStringLiteral("trans"));
+    m_trans.InputForm = frmTransInput->InputForm();
+    m_trans.Grid = grdTrans->grid();
+    // All transfers: no date condition, no search.
+    m_trans.QueryKind = QueryAll;
+    m_trans.FilterOn = false;
+    m_trans.SearchOn = false;
+    m_trans.OrderByMoney = false;
+    m_trans.HideColumns(QStringLiteral("applyto,source,sz_id,saving_id,mark1,mark2,mark3"));
+    m_trans.OpenQuery();
+    activateAs(ViewTrans);
+    actTransBal->setText(kShowBalances);
+    SetupGridColumns(*grdTrans->grid());
+    m_trans.DefaultSort();
+    m_host.refreshPanes();
+}
+
+void TransView::ShowBalances()
+{
+    m_bal.Open(m_host.user().UserFolder, QStringLiteral("transbal"));
+    m_bal.OrderByMoney = false;
+    m_bal.FilterOn = false;
+    m_bal.SearchOn = false;
+    m_bal.QueryKind = QueryAll;
+    m_bal.InputForm = nullptr;
+    // The balances need the transfers' table, which opening the transfers made.
+    if (!m_trans.IsConnected() || m_trans.TableName != QLatin1String("trans"))
+        m_trans.Open(m_host.user().UserFolder, QStringLiteral("trans"));
+    const QStringList accounts = ReadList(m_host.user().ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+    WriteTransBalances(m_bal, ComputeTransBalances(m_trans, accounts, m_host.user().MyIni));
+    m_bal.Grid = grdTrans->grid();
+    // All shown columns, no condition, no order: the rows come in list order.
+    m_bal.BuildSelect();
+    m_bal.OpenQuery();
+    activateAs(ViewTransBal);
+    actTransBal->setText(kBackToTransfers);
+    SetupGridColumns(*grdTrans->grid());
+    // The panes and the label keep what the transfers showed.
+}
+
+void TransView::ToggleBalances()
+{
+    if (currentCode() == ViewTransBal) OpenTransfers();
+    else ShowBalances();
+}
+
+void TransView::requery()
+{
+    if (currentCode() == ViewTransBal) {
+        m_bal.BuildSelect();
+        m_bal.OpenQuery();
+        SetupGridColumns(*grdTrans->grid());
+        return;
+    }
+    m_trans.BuildSelect();
+    m_trans.OpenQuery();
+    SetupGridColumns(*grdTrans->grid());
+    m_trans.DefaultSort();
+    m_host.refreshPanes();
+}
+
+ViewPanes TransView::panes()
+{
+    ViewPanes p;
+    if (currentCode() == ViewTransBal) return p; // everything kept
+    p.income = ViewPanes::Total::clear();
+    p.expense = ViewPanes::Total::clear();
+    p.dateLabel = LedgerRangeLabel(m_ledger);
+    return p;
+}
+
+void TransView::runEntryDialog(int mode)
+{
+    m_trans.EditMode = mode;
+    m_trans.InputForm = frmTransInput->InputForm();
+    frmTransInput->exec();
+}
+
+void TransView::InputFirstMoney()
+{
+    m_host.closeRangePanels();
+    // Created when the command runs and freed when it closes.
+    TfrmTransInputFirstMoney dialog(m_host, m_host.frame());
+    dialog.exec();
+}
+
+QColor TransView::RowColour(int row) const { return row % 2 == 0 ? kLightGreen : QColor(); }
