@@ -13,6 +13,7 @@
 #include "settings/VeloraError.h"
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
+#include "views/BudgetView.h"
 #include "views/ShouZhiView.h"
 #include "views/TransView.h"
 #include "views/View.h"
@@ -195,6 +196,7 @@ void TfrmMain::createPages()
     // command come with it.
     registerView(new ShouZhiView(*this, ShouZhiStore, pageMain));
     registerView(new TransView(*this, TransStore, TransBalStore, ShouZhiStore, pageMain));
+    registerView(new BudgetView(*this, BudgetStore, pageMain));
 
     auto *right = new QVBoxLayout;
     right->addWidget(pageMain, 1);

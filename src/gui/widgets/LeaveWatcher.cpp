@@ -21,8 +21,9 @@ QString LeaveWatcher::textOf(const QWidget *box)
 void LeaveWatcher::watch(QWidget *box, std::function<void()> onLeave)
 {
     m_boxes.append({box, std::move(onLeave)});
+    // An editable choice box is the focus proxy of its line edit: the box
+    // itself receives the focus events.
     box->installEventFilter(this);
-    if (auto *c = qobject_cast<QComboBox *>(box); c && c->lineEdit()) c->lineEdit()->installEventFilter(this);
 }
 
 bool LeaveWatcher::eventFilter(QObject *watched, QEvent *event)
@@ -33,20 +34,12 @@ bool LeaveWatcher::eventFilter(QObject *watched, QEvent *event)
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w) return false;
-    QWidget *box = w;
-    if (auto *c = qobject_cast<QComboBox *>(w->parentWidget()); c && c->lineEdit() == w) box = c;
-    // The focus moving between a choice box and its own line edit stays in the box.
     QWidget *now = m_dialog->focusWidget();
-    if (now && now != box && (box->isAncestorOf(now) || now->isAncestorOf(box))) return false;
+    // The focus moving inside the box (to its own line edit) stays in the box.
+    if (now && now != w && w->isAncestorOf(now)) return false;
     if (!m_dialog->isVisible()) return false;
     for (const auto &[watchedBox, onLeave] : m_boxes) {
-        if (watchedBox != box) continue;
-        // A box watched through its line edit as well is checked once per leaving.
-        if (box->property("velora_leaving").toBool()) return false;
-        box->setProperty("velora_leaving", true);
-        QPointer<QWidget> guard(box);
-        QMetaObject::invokeMethod(this, [guard] { if (guard) guard->setProperty("velora_leaving", false); },
-                                  Qt::QueuedConnection);
+        if (watchedBox != w) continue;
         onLeave();
         break;
     }

@@ -13,8 +13,7 @@ class LeaveWatcher : public QObject {
     Q_OBJECT
 public:
     explicit LeaveWatcher(QWidget *dialog);
-    /// `onLeave` runs each time the focus leaves `box` (an editable choice
-    /// box is watched together with its line edit).
+    /// `onLeave` runs each time the focus leaves `box`.
     void watch(QWidget *box, std::function<void()> onLeave);
     /// No checks while on (a dialog being filled or closed).
     void setSuspended(bool on) { m_suspended = on; }
