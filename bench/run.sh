@@ -10,3 +10,6 @@ build/bench/bench_store "$@"
 echo
 echo "== ledger view =="
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_view "$@"
+echo
+echo "== budgets and account balances =="
+build/bench/bench_accounts

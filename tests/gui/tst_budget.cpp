@@ -1,3 +1,4 @@
+#include "AccessibleNames.h"
 #include "GuiFixture.h"
 #include "StoreFixture.h"
 #include "app/Clock.h"
@@ -417,11 +418,15 @@ void TestBudget::accessibleNames()
             {d->cboYear, "年"}, {d->cboMonth, "月"}, {d->cboSubKind, "类别"}, {d->txtMoneyBudget, "预算金额"},
             {d->txtMoneyReal, "实际发生金额"}, {d->txtPercent, "完成百分比"}, {d->txtNote, "说明"}};
         for (const auto &[widget, name] : expected) QCOMPARE(accessibleName(widget), name);
+        QVERIFY2(UnnamedInputs(d).isEmpty(), qPrintable(UnnamedInputs(d).join("\n")));
         d->close();
     });
     w->actInsertRecord->trigger();
     QCOMPARE(accessibleName(Find<QSpinBox>(w.get(), "spinBudgetYear")), QStringLiteral("指定年份"));
     QCOMPARE(accessibleName(Find<QSpinBox>(w.get(), "spinBudgetMonth")), QStringLiteral("指定月份"));
+    auto *panel = Find<QFrame>(w.get(), "panBudgetDateRange");
+    QVERIFY2(UnnamedInputs(panel).isEmpty(), qPrintable(UnnamedInputs(panel).join("\n")));
+    QVERIFY2(UnnamedInputs(view(w.get())).isEmpty(), qPrintable(UnnamedInputs(view(w.get())).join("\n")));
 }
 
 QTEST_MAIN(TestBudget)

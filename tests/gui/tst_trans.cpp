@@ -1,3 +1,4 @@
+#include "AccessibleNames.h"
 #include "GuiFixture.h"
 #include "StoreFixture.h"
 #include "app/Clock.h"
@@ -544,6 +545,7 @@ void TestTrans::accessibleNames()
     w->Action("actFuncTrans")->trigger();
     OnModal<TfrmTransInput>([&](TfrmTransInput *d) {
         QCOMPARE(unnamedInputs(d).join(","), QString());
+        QVERIFY2(UnnamedInputs(d).isEmpty(), qPrintable(UnnamedInputs(d).join("\n")));
         QCOMPARE(accessibleName(d->cboToKind), QStringLiteral("转入"));
         QCOMPARE(accessibleName(d->txtMoney), QStringLiteral("金额"));
         d->close();
@@ -551,9 +553,11 @@ void TestTrans::accessibleNames()
     w->actInsertRecord->trigger();
     TfrmTransInputFirstMoney d(*w, w.get());
     QCOMPARE(unnamedInputs(&d), QStringList());
+    QVERIFY2(UnnamedInputs(&d).isEmpty(), qPrintable(UnnamedInputs(&d).join("\n")));
     QCOMPARE(accessibleName(d.lstTransKind), QStringLiteral("转账类别"));
     QCOMPARE(accessibleName(d.txtMoney), QStringLiteral("期初金额"));
     QCOMPARE(unnamedInputs(view(w.get())), QStringList());
+    QVERIFY2(UnnamedInputs(view(w.get())).isEmpty(), qPrintable(UnnamedInputs(view(w.get())).join("\n")));
 }
 
 QTEST_MAIN(TestTrans)

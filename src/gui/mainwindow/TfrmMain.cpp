@@ -14,6 +14,7 @@
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
+#include "views/PriceView.h"
 #include "views/ShouZhiView.h"
 #include "views/TransView.h"
 #include "views/View.h"
@@ -194,6 +195,8 @@ void TfrmMain::createPages()
 
     // The views, one registration each; a view's page, store and group-bar
     // command come with it.
+    // The goods prices open at login before the ledger, which opens last and stays shown.
+    registerView(new PriceView(*this, PriceStore, pageMain));
     registerView(new ShouZhiView(*this, ShouZhiStore, pageMain));
     registerView(new TransView(*this, TransStore, TransBalStore, ShouZhiStore, pageMain));
     registerView(new BudgetView(*this, BudgetStore, pageMain));
@@ -350,7 +353,6 @@ void TfrmMain::prepareLoggedIn()
         WriteIniString(User.ListIni, QStringLiteral("shouzhi_paymode"), QStringLiteral("s4"), QStringLiteral("消费卡"));
         WriteIniInteger(User.ListIni, QStringLiteral("shouzhi_paymode"), QStringLiteral("count"), 4);
     }
-    openPriceStore();
     // Each view prepares what it needs from the start, in registration order
     // (the ledger opens last of all and stays the view shown).
     for (View *v : m_views)
@@ -360,12 +362,6 @@ void TfrmMain::prepareLoggedIn()
         if (auto *b = findChild<QToolButton *>(QStringLiteral("btnBar_actFuncNewUser"))) b->hide();
     }
     WriteIniString(Main.UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), User.NickName);
-}
-
-void TfrmMain::openPriceStore()
-{
-    // The goods-price view is opened first at login: its table exists from then on.
-    Guard([this] { PriceStore.Open(User.UserFolder, QStringLiteral("price")); });
 }
 
 void TfrmMain::newUserCommand()

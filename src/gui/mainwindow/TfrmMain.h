@@ -112,7 +112,6 @@ private:
     void createStatusPanes();
 
     void prepareLoggedIn();
-    void openPriceStore();
     void newUserCommand();
     /// Add (1000) or change (1001) through the current view's entry dialog.
     void openEntryDialog(int mode);

@@ -1,0 +1,251 @@
+#include "TfrmPriceInput.h"
+
+#include "app/Clock.h"
+#include "app/TMain.h"
+#include "settings/NumberedList.h"
+#include "store/SqlClause.h"
+#include "store/TMoney.h"
+#include "users/TUser.h"
+#include "views/ViewHost.h"
+#include "widgets/FormHelpers.h"
+#include "widgets/LabelBuddy.h"
+#include "widgets/LeaveWatcher.h"
+#include "widgets/MessageService.h"
+#include "widgets/NumberBox.h"
+#include "widgets/WidgetInputForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kGoods = QStringLiteral("goods");
+const QString kGoodsName = QStringLiteral("goodsname");
+const QString kUnitName = QStringLiteral("unitname");
+} // namespace
+
+TfrmPriceInput::TfrmPriceInput(ViewHost &host, TMoney &store, QWidget *parent)
+    : QDialog(parent), m_host(host), m_store(store)
+{
+    setObjectName(QStringLiteral("frmPriceInput"));
+    setModal(true);
+    build();
+    m_form = std::make_unique<WidgetInputForm>(this);
+}
+
+TfrmPriceInput::~TfrmPriceInput() = default;
+
+void TfrmPriceInput::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *group = new QGroupBox(QStringLiteral("物品单价"), this);
+    group->setObjectName(QStringLiteral("groupPrice"));
+    auto *g = new QGridLayout(group);
+
+    // The record controls carry 1000 + their column's position.
+    datDate = new QDateEdit(group);
+    datDate->setObjectName(QStringLiteral("datDate"));
+    datDate->setCalendarPopup(true);
+    datDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    SetTag(datDate, 1002);
+    auto combo = [&](const char *name, int tag) {
+        auto *c = new QComboBox(group);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->lineEdit()->setMaxLength(40);
+        SetTag(c, tag);
+        return c;
+    };
+    cboGoodsName = combo("cboGoodsName", 1003);
+    cboGoodsName->setMinimumWidth(180);
+    cboUnitName = combo("cboUnitName", 1004);
+    txtMoney = new NumberBox(group);
+    txtMoney->setObjectName(QStringLiteral("txtMoney"));
+    txtMoney->setMaxLength(12);
+    txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
+    SetTag(txtMoney, 1005);
+    txtNote = new QLineEdit(group);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setMaxLength(80);
+    SetTag(txtNote, 1006);
+
+    g->addWidget(BuddyLabel(QStringLiteral("日期："), datDate, group), 0, 0);
+    g->addWidget(datDate, 0, 1, 1, 3);
+    g->addWidget(BuddyLabel(QStringLiteral("物品名称："), cboGoodsName, group), 1, 0);
+    g->addWidget(cboGoodsName, 1, 1, 1, 3);
+    g->addWidget(BuddyLabel(QStringLiteral("单价："), txtMoney, group), 2, 0);
+    g->addWidget(txtMoney, 2, 1);
+    auto *yuan = new QLabel(QStringLiteral("元"), group);
+    yuan->setObjectName(QStringLiteral("lblYuan"));
+    g->addWidget(yuan, 2, 2);
+    g->addWidget(BuddyLabel(QStringLiteral("每"), cboUnitName, group), 2, 3);
+    g->addWidget(cboUnitName, 2, 4);
+    g->addWidget(BuddyLabel(QStringLiteral("说明："), txtNote, group), 3, 0);
+    g->addWidget(txtNote, 3, 1, 1, 4);
+    outer->addWidget(group);
+
+    auto *help = new QLabel(QStringLiteral("在\"物品名称\"这里输入物品，比如鸡蛋、苹果、93#汽油，\r\n在\"每\"这里输入单位，比如斤、升等。"), this);
+    help->setObjectName(QStringLiteral("lblHelp"));
+    outer->addWidget(help);
+
+    auto *buttons = new QHBoxLayout;
+    btnSaveQuit = new QPushButton(QStringLiteral("增加后关闭"), this);
+    btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
+    btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
+    btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addStretch();
+    buttons->addWidget(btnSaveQuit);
+    buttons->addWidget(btnSaveRecord);
+    buttons->addWidget(btnClose);
+    outer->addLayout(buttons);
+    // The order a price is read in: date, goods, price, per unit, note.
+    setTabOrder(datDate, cboGoodsName);
+    setTabOrder(cboGoodsName, txtMoney);
+    setTabOrder(txtMoney, cboUnitName);
+    setTabOrder(cboUnitName, txtNote);
+    setTabOrder(txtNote, btnSaveQuit);
+    setTabOrder(btnSaveQuit, btnSaveRecord);
+    setTabOrder(btnSaveRecord, btnClose);
+
+    connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
+    connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cboGoodsName, &QComboBox::activated, this, [this] { GoodsChosen(); });
+    EnterMovesFocus(this);
+    auto *leave = new LeaveWatcher(this);
+    leave->setObjectName(QStringLiteral("leaveWatcher"));
+    leave->watch(cboGoodsName, [this] { leaveNameBox(cboGoodsName, kGoodsName); });
+    leave->watch(cboUnitName, [this] { leaveNameBox(cboUnitName, kUnitName); });
+    leave->watch(txtNote, [leave, this] { leave->refuseQuote(txtNote); });
+}
+
+// --- Showing -------------------------------------------------------------
+
+int TfrmPriceInput::exec()
+{
+    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
+    leave->setSuspended(true);
+    const bool ok = m_host.guard([this] {
+        const QString list = m_host.user().ListIni;
+        for (auto [box, name] : {std::pair{cboGoodsName, kGoodsName}, std::pair{cboUnitName, kUnitName}}) {
+            box->clear();
+            LoadListToComboBox(box, kGoods, true, list, name);
+        }
+        if (m_store.EditMode == EditChange) prepareChange();
+        else prepareAdd();
+    });
+    leave->setSuspended(false);
+    if (!ok) return QDialog::Rejected;
+    datDate->setFocus();
+    return QDialog::exec();
+}
+
+void TfrmPriceInput::prepareAdd()
+{
+    m_store.ClearValues();
+    datDate->setDate(Clock::today());
+    txtMoney->setValue(0);
+    txtNote->clear();
+    for (QComboBox *box : {cboGoodsName, cboUnitName}) {
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    }
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-物品单价-增加记录"));
+    btnSaveQuit->setText(QStringLiteral("增加后确认"));
+    btnSaveRecord->setText(QStringLiteral("继续增加"));
+    btnSaveRecord->show();
+    m_counter = 1;
+}
+
+void TfrmPriceInput::prepareChange()
+{
+    m_store.ReadCurrentRow();
+    m_store.FillForm();
+    // A goods or unit that is no list entry still shows, and so is kept.
+    const std::pair<QComboBox *, int> boxes[] = {{cboGoodsName, 2}, {cboUnitName, 3}};
+    for (const auto &[box, column] : boxes) {
+        const QString stored = ValueText(m_store.FieldDefs[size_t(column)].Value);
+        if (box->currentIndex() < 0 || box->currentText() != stored) box->setEditText(stored);
+    }
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-物品单价-修改记录"));
+    btnSaveQuit->setText(QStringLiteral("修改后确认"));
+    btnSaveRecord->hide();
+}
+
+// --- Goods and units -----------------------------------------------------
+
+void TfrmPriceInput::GoodsChosen()
+{
+    const QString goods = cboGoodsName->currentText();
+    if (goods.isEmpty()) return;
+    m_host.guard([&] {
+        SqlClause q;
+        q.raw(QStringLiteral("SELECT unitname FROM price where ")).append(SqlClause::Equals(kGoodsName, goods));
+        const QString unit = m_store.QueryText(q, kUnitName);
+        if (unit.isEmpty()) return;
+        if (!SelectComboText(cboUnitName, unit)) cboUnitName->setEditText(unit);
+    });
+}
+
+void TfrmPriceInput::leaveNameBox(QComboBox *box, const QString &list)
+{
+    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
+    if (leave->refuseQuote(box)) return;
+    // A blank typed at either end of a name is no part of it.
+    const QString text = box->currentText().trimmed();
+    if (text != box->currentText()) box->setEditText(text);
+    if (text.isEmpty()) return;
+    m_host.guard([&] {
+        // Offered from the next opening on; the box keeps what it shows.
+        if (!ReadList(m_host.user().ListIni, kGoods, list).contains(text))
+            AppendToList(text, kGoods, m_host.user().ListIni, list);
+    });
+}
+
+// --- Saving --------------------------------------------------------------
+
+void TfrmPriceInput::Save(bool quit)
+{
+    for (QWidget *box : {static_cast<QWidget *>(cboGoodsName), static_cast<QWidget *>(cboUnitName),
+                         static_cast<QWidget *>(txtNote)}) {
+        if (LeaveWatcher::textOf(box).contains(u'\'')) {
+            Messages::information(this, LeaveWatcher::quoteRefused());
+            box->setFocus();
+            return;
+        }
+    }
+    if (txtMoney->value() == 0) {
+        if (!Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
+            txtMoney->setFocus();
+            return;
+        }
+    }
+    const bool ok = m_host.guard([this] {
+        if (m_store.EditMode == EditChange) m_store.UpdateFromForm();
+        else m_store.InsertFromForm();
+        if (AfterSave) AfterSave();
+        else {
+            m_store.BuildSelect();
+            m_store.OpenQuery();
+        }
+    });
+    if (!ok) return;
+    if (quit) {
+        accept();
+        return;
+    }
+    datDate->setFocus();
+    txtMoney->setValue(0);
+    txtNote->clear();
+    ++m_counter;
+    setWindowTitle(m_host.app().AppTitle + QStringLiteral("-物品单价-增加记录-输入第%1记录").arg(m_counter));
+}
