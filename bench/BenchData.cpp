@@ -42,6 +42,9 @@ QString MakeLedger(const QString &root, int rows)
     std::sort(dayOf.begin(), dayOf.end());
 
     sqlite3 *db = s.Connection().handle();
+    // Generated rows are a fixture, not changes a user made: they are loaded
+    // without the history's triggers (the next Open of the table puts them back).
+    sqlite3_exec(db, "DROP TRIGGER IF EXISTS velora_hist_shouzhi_insert", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,

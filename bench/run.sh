@@ -13,3 +13,5 @@ XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_view 
 echo
 echo "== budgets and account balances =="
 build/bench/bench_accounts
+echo "== change history =="
+build/bench/bench_history "$@"

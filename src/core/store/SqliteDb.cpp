@@ -1,9 +1,14 @@
 #include "SqliteDb.h"
 
+#include "HistoryState.h"
 #include "StoreError.h"
 #include "money/Amount.h"
 
 #include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -106,7 +111,30 @@ SqliteDb::SqliteDb(const QString &path) : m_path(path)
                                nullptr, amountStep, amountSumFinal, nullptr);
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close_v2(m_db); }
+SqliteDb::~SqliteDb()
+{
+    // The prepared statements go before the connection.
+    clearKept();
+    m_history.reset();
+    sqlite3_close_v2(m_db);
+}
+
+std::shared_ptr<SqliteDb> SqliteDb::Shared(const QString &path)
+{
+    // One UI thread uses the stores, so the registry needs no lock.
+    static QHash<QString, std::weak_ptr<SqliteDb>> open;
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (std::shared_ptr<SqliteDb> db = open.value(key).lock()) return db;
+    auto db = std::make_shared<SqliteDb>(path);
+    open.insert(key, db);
+    return db;
+}
+
+HistoryState &SqliteDb::history()
+{
+    if (!m_history) m_history = std::make_unique<HistoryState>(m_db);
+    return *m_history;
+}
 
 void SqliteDb::fail(const SqlClause &statement) const
 {
@@ -140,12 +168,39 @@ sqlite3_stmt *SqliteDb::prepare(const SqlClause &statement)
 
 int SqliteDb::exec(const SqlClause &statement)
 {
-    sqlite3_stmt *stmt = prepare(statement);
+    // The changes of records are prepared once per connection and kept: a
+    // record table's history triggers are compiled into every statement that
+    // changes it, which costs several times the change itself. Statements that
+    // change the schema are prepared for each use.
+    const QString head = statement.sql.left(8).trimmed().toUpper();
+    const bool keep = !head.startsWith(QLatin1String("CREATE")) && !head.startsWith(QLatin1String("DROP")) &&
+                      !head.startsWith(QLatin1String("ALTER"));
+    sqlite3_stmt *stmt = keep ? m_kept.value(statement.sql) : nullptr;
+    if (stmt) {
+        bindAll(stmt, statement.binds);
+    } else {
+        stmt = prepare(statement);
+        if (keep) {
+            if (m_kept.size() >= 64) clearKept();
+            m_kept.insert(statement.sql, stmt);
+        }
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
-    sqlite3_finalize(stmt);
+    if (keep) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
     if (rc != SQLITE_DONE) fail(statement);
     return sqlite3_changes(m_db);
+}
+
+void SqliteDb::clearKept()
+{
+    for (sqlite3_stmt *st : std::as_const(m_kept)) sqlite3_finalize(st);
+    m_kept.clear();
 }
 
 void SqliteDb::query(const SqlClause &statement, const std::function<void(sqlite3_stmt *)> &row)
@@ -187,6 +242,33 @@ QVariant SqliteDb::columnValue(sqlite3_stmt *stmt, int column)
 }
 
 void SqliteDb::begin() { exec(SqlClause::Raw(QStringLiteral("BEGIN IMMEDIATE"))); }
+
+SqliteTransaction::SqliteTransaction(SqliteDb &db) : m_db(db)
+{
+    m_nested = sqlite3_get_autocommit(db.handle()) == 0;
+    if (m_nested) m_db.exec(SqlClause::Raw(QStringLiteral("SAVEPOINT velora_nested")));
+    else m_db.begin();
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_done) return;
+    if (!m_nested) {
+        m_db.rollback();
+        return;
+    }
+    // The engine may already have rolled the whole transaction back (a full
+    // disk does); then there is no savepoint left and nothing to do.
+    if (sqlite3_get_autocommit(m_db.handle()) == 0)
+        sqlite3_exec(m_db.handle(), "ROLLBACK TO velora_nested; RELEASE velora_nested", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit()
+{
+    if (m_nested) m_db.exec(SqlClause::Raw(QStringLiteral("RELEASE velora_nested")));
+    else m_db.commit();
+    m_done = true;
+}
 void SqliteDb::commit() { exec(SqlClause::Raw(QStringLiteral("COMMIT"))); }
 void SqliteDb::rollback() noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "SqlClause.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -9,6 +10,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct HistoryState;
 
 /// One connection to a SQLite database file. Statements are prepared from the
 /// `sql` form of a clause with its values bound; failures throw StoreError
@@ -18,6 +20,11 @@ public:
     /// Opens (or creates) the file. Throws StoreError when the engine refuses.
     explicit SqliteDb(const QString &path);
     ~SqliteDb();
+    /// The one connection of this process to the database file at `path`,
+    /// opened on first use and shared by every store on that file while any
+    /// of them holds it: the changes of one user action, whichever stores make
+    /// them, then run in one transaction (see HistoryStep).
+    static std::shared_ptr<SqliteDb> Shared(const QString &path);
     SqliteDb(const SqliteDb &) = delete;
     SqliteDb &operator=(const SqliteDb &) = delete;
 
@@ -42,20 +49,34 @@ public:
     /// A column value as QVariant: null, qlonglong, double or QString.
     static QVariant columnValue(sqlite3_stmt *stmt, int column);
 
+    /// The change history's state on this connection (History.h).
+    HistoryState &history();
+
 private:
+    void clearKept();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::unique_ptr<HistoryState> m_history;
+    /// Changing statements prepared once, by their SQL text.
+    QHash<QString, sqlite3_stmt *> m_kept;
 };
 
 /// A transaction that rolls back unless committed: a multi-row change either
-/// lands whole or not at all.
+/// lands whole or not at all. Inside a transaction already open on the
+/// connection it is a savepoint of that transaction: committing it keeps its
+/// changes for the outer commit, dropping it undoes only its own.
 class SqliteTransaction {
 public:
-    explicit SqliteTransaction(SqliteDb &db) : m_db(db) { m_db.begin(); }
-    ~SqliteTransaction() { if (!m_done) m_db.rollback(); }
-    void commit() { m_db.commit(); m_done = true; }
+    explicit SqliteTransaction(SqliteDb &db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+    void commit();
+    bool nested() const { return m_nested; }
 
 private:
     SqliteDb &m_db;
+    bool m_nested = false;
     bool m_done = false;
 };

@@ -1,6 +1,7 @@
 #include "TMoney.h"
 
 #include "BudgetFigures.h"
+#include "History.h"
 #include "ResultSet.h"
 #include "SqliteDb.h"
 #include "StoreError.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -59,7 +61,9 @@ void TMoney::Connect()
     // start with a cold page cache and read a large ledger again.
     if (m_db && m_db->path() == path) return;
     m_rowsCurrent = false;
-    auto db = std::make_shared<SqliteDb>(path);
+    // Every store on the file shares one connection, so one user action may
+    // change records through several stores in one transaction.
+    auto db = SqliteDb::Shared(path);
     m_db = std::move(db);
     m_suggestDb.reset();
 }
@@ -128,6 +132,7 @@ void TMoney::CreateTable()
     }
     s.raw(QStringLiteral(")"));
     RunChange(s);
+    EnsureRecordHistory(Connection(), TableName);
 }
 
 void TMoney::DropTable()
@@ -159,7 +164,14 @@ void TMoney::Open(const QString &dataFolder, const QString &table, bool rebuild)
     } else if (!TableExists(TableName)) {
         CreateTable();
     }
-    if (!rebuild) EnsureIndexes();
+    if (!rebuild) {
+        EnsureIndexes();
+        if (IsRecordTable(TableName)) {
+            History::SetLimit(Connection(), ReadIniInteger(DataFolder + QStringLiteral("my.ini"), QStringLiteral("history"),
+                                                           QStringLiteral("limit"), History::kDefaultLimit));
+            EnsureRecordHistory(Connection(), TableName);
+        }
+    }
 }
 
 void TMoney::EnsureIndexes()
@@ -387,7 +399,7 @@ void TMoney::InsertFromForm()
 {
     ValueGuard guard(FieldDefs);
     TakeValuesFromForm();
-    RunChange(ColumnsAndValues(false));
+    RunChange(ColumnsAndValues(false), TableName);
     guard.keep();
 }
 
@@ -419,7 +431,7 @@ void TMoney::UpdateFromForm()
     s.text += QStringLiteral(" where id=") + QString::number(id);
     s.sql += QStringLiteral(" where \"id\"=?");
     s.binds << id;
-    RunChange(s);
+    RunChange(s, TableName);
     guard.keep();
 }
 
@@ -430,7 +442,7 @@ void TMoney::DeleteById(int id)
     s.text += QStringLiteral("id=") + QString::number(id);
     s.sql += QStringLiteral("\"id\"=?");
     s.binds << id;
-    RunChange(s);
+    RunChange(s, TableName);
     LastDeletedId = id;
 }
 
@@ -442,7 +454,7 @@ void TMoney::InsertValues(const QStringList &values)
     ValueGuard guard(FieldDefs);
     for (int n = 1; n < FieldCount; ++n)
         if (!FieldDefs[size_t(n)].IsAutoKey()) FieldDefs[size_t(n)].Value = values[n - 1];
-    RunChange(ColumnsAndValues(true));
+    RunChange(ColumnsAndValues(true), TableName);
     guard.keep();
 }
 
@@ -465,7 +477,7 @@ void TMoney::UpdateValues(const QStringList &values, const QString &keyColumn, c
         if (n + 1 < FieldCount) s.raw(QStringLiteral(","));
     }
     s.raw(QStringLiteral(" where ")).append(SqlClause::Equals(keyColumn, keyValue));
-    RunChange(s);
+    RunChange(s, TableName);
 }
 
 int TMoney::CountRows(const QString &table)
@@ -599,14 +611,29 @@ void TMoney::ReplaceValue(const QString &table, const QString &column, const QSt
     SqlClause s;
     s.raw(QStringLiteral("update ")).ident(table).raw(QStringLiteral(" SET "));
     s.append(SqlClause::Equals(column, newValue)).raw(QStringLiteral(" where ")).append(SqlClause::Equals(column, oldValue));
-    RunChange(s);
+    RunChange(s, table);
 }
 
-void TMoney::RunChange(const SqlClause &statement)
+void TMoney::RunChange(const SqlClause &statement, const QString &recordTable)
 {
     SqlText = statement.text;
     m_rowsCurrent = false;
-    Connection().exec(statement);
+    SqliteDb &db = Connection();
+    if (recordTable.isEmpty() || !IsRecordTable(recordTable)) {
+        db.exec(statement);
+        return;
+    }
+    // The change and its history entry in one transaction. A refusal before
+    // the statement ran (a locked file) is reported with the statement.
+    std::optional<HistoryStep> step;
+    try {
+        step.emplace(db);
+        EnsureRecordHistory(db, recordTable);
+    } catch (const StoreError &e) {
+        throw StoreError(e.message(), statement.text);
+    }
+    db.exec(statement);
+    step->commit();
 }
 
 // --- Analyses and totals ---------------------------------------------------

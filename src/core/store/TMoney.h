@@ -93,6 +93,8 @@ public:
     void Connect();
     bool IsConnected() const { return bool(m_db); }
     SqliteDb &Connection() const;
+    /// The connection, shared with every store on the same file (null before Connect).
+    std::shared_ptr<SqliteDb> SharedConnection() const { return m_db; }
     int ReadFieldCount() const;
     /// Fills FieldDefs 1 … FieldCount from db.ini. More than 30 columns is a
     /// broken definition and is refused.
@@ -102,6 +104,8 @@ public:
     void DropTable();
     /// The opening sequence of a view: point at the user's folder, connect,
     /// load the definition, create the table when missing (or rebuild it).
+    /// A record table gets its history triggers (History.h); the bound of
+    /// the history comes from my.ini in the same folder ([history] limit).
     void Open(const QString &dataFolder, const QString &table, bool rebuild = false);
     /// Indexes that keep date ranges and per-category sums fast on a large ledger.
     void EnsureIndexes();
@@ -173,7 +177,9 @@ public:
 
 protected:
     /// Runs a changing statement on the store's connection, keeping SqlText.
-    void RunChange(const SqlClause &statement);
+    /// A statement that changes record table `recordTable` is one step of the
+    /// history unless a HistoryStep is already open (History.h).
+    void RunChange(const SqlClause &statement, const QString &recordTable = {});
     SqlClause ColumnsAndValues(bool floatsAlwaysNumber);
     void TakeValuesFromForm();
 
