@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "app/Clock.h"
 #include "settings/IniFile.h"
+#include "import/BillImport.h"
 #include "store/History.h"
 #include "store/StoreGrid.h"
 
@@ -28,6 +29,7 @@ private slots:
     void redoClearedByNewChange();
     void unchangedUpdateMakesNoStep();
     void importIsOneStep();
+    void billImportIsOneStep();
     void failedActionLeavesNothing();
     void stepSpansStores();
     void historyBound_data();
@@ -338,6 +340,53 @@ void TestHistory::importIsOneStep()
     QCOMPARE(r.steps, 1);
     QCOMPARE(RecordSnapshot(fx.dbPath()), before);
     QVERIFY(h.Redo().done);
+    QCOMPARE(RecordSnapshot(fx.dbPath()), imported);
+}
+
+void TestHistory::billImportIsOneStep()
+{
+    StoreFixture fx;
+    TMoney ledger, trans;
+    ledger.Open(fx.folder, "shouzhi");
+    trans.Open(fx.folder, "trans");
+    StoreFixture::addLedger(ledger, "2026-11-30", "收入", "工资", "8000");
+    const QStringList before = RecordSnapshot(fx.dbPath());
+    QList<ImportRow> rows;
+    for (int i = 0; i < 3; ++i) {
+        ImportRow r;
+        r.date = QDate(2026, 12, 1 + i);
+        r.kind = "支出";
+        r.subkind = "餐饮";
+        r.paymode = "现金";
+        r.note = QStringLiteral("账单第%1行").arg(i + 1);
+        r.money = Amount::fromFen(1250 * (i + 1));
+        r.mark = QStringLiteral("支付宝|%1").arg(i);
+        rows << r;
+    }
+    ImportRow transfer; // a neutral line goes to the transfers
+    transfer.status = LineStatus::Neutral;
+    transfer.date = QDate(2026, 12, 5);
+    transfer.from = "工商银行";
+    transfer.to = "支付宝";
+    transfer.money = Amount::fromFen(50000);
+    rows << transfer;
+    const ImportOutcome out = WriteImport(ledger, trans, rows, fx.folder + "账单/2026年12月.csv", "支付宝", fx.folder);
+    QCOMPARE(out.written(), 4);
+    const QStringList imported = RecordSnapshot(fx.dbPath());
+    History h(ledger);
+    const HistoryItem item = h.Items().value(0);
+    QCOMPARE(item.what, QStringLiteral("导入账单 2026年12月.csv"));
+    QCOMPARE(item.rows, 4);
+    QCOMPARE(h.Items().size(), 2);
+    QVERIFY(h.Undo().done);
+    QCOMPARE(RecordSnapshot(fx.dbPath()), before);
+    QVERIFY(h.Redo().done);
+    QCOMPARE(RecordSnapshot(fx.dbPath()), imported);
+    // Taking the import back through the import list is a step too, which Ctrl+Z reverses.
+    QCOMPARE(UndoImport(ledger, out.batch.id, fx.folder), 4);
+    QCOMPARE(RecordSnapshot(fx.dbPath()), before);
+    QVERIFY(h.NextUndo()->what.startsWith("撤销导入 "));
+    QVERIFY(h.Undo().done);
     QCOMPARE(RecordSnapshot(fx.dbPath()), imported);
 }
 

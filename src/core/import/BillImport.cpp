@@ -4,6 +4,7 @@
 #include "money/SerialDate.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "store/History.h"
 #include "store/SqliteDb.h"
 #include "store/StoreError.h"
 #include "store/TMoney.h"
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -647,7 +649,8 @@ ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> 
     if (total == 0) return out;
 
     SqliteDb &db = ledger.Connection();
-    SqliteTransaction tx(db);
+    // One step of the history: Ctrl+Z takes the whole import back.
+    HistoryStep tx(ledger, QStringLiteral("收支"), QStringLiteral("导入账单 ") + QFileInfo(fileName).fileName());
     PreparedInsert intoLedger(db, ledger);
     std::unique_ptr<PreparedInsert> intoTrans;
     const QVariant batch(out.batch.id);
@@ -737,7 +740,7 @@ int UndoImport(TMoney &ledger, const QString &batchId, const QString &userFolder
     SqliteDb &db = ledger.Connection();
     int removed = 0;
     {
-        SqliteTransaction tx(db);
+        HistoryStep tx(ledger, QStringLiteral("收支"), QStringLiteral("撤销导入 ") + batchId.mid(kBatchPrefix.size()));
         auto remove = [&](const QString &table) {
             SqlClause s;
             s.raw(QStringLiteral("DELETE FROM ")).ident(table).raw(QStringLiteral(" where "));

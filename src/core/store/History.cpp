@@ -35,6 +35,7 @@
 namespace {
 
 constexpr int kImageColumns = 30;
+void ensureTriggers(SqliteDb &db, const QString &table);
 enum Op { OpInsert = 1, OpUpdate = 2, OpDelete = 3 };
 
 struct RecordTable {
@@ -775,11 +776,22 @@ void EnsureRecordHistory(SqliteDb &db, const QString &table)
 {
     if (!IsRecordTable(table)) return;
     refreshChecks(db);
+    ensureTriggers(db, table);
+}
+
+namespace {
+
+void ensureTriggers(SqliteDb &db, const QString &table)
+{
     HistoryState &h = db.history();
     const QString key = table.toLower();
     if (h.checkedTables.contains(key)) return;
     const QStringList columns = tableColumns(db, table);
-    if (columns.isEmpty()) return; // no such table yet
+    if (columns.isEmpty()) {
+        // No such table yet; creating it changes the schema and brings the check back.
+        h.checkedTables.insert(key);
+        return;
+    }
     if (columns.size() > kImageColumns)
         throw StoreError(QStringLiteral("表 %1 有 %2 列，操作历史最多记录 %3 列。").arg(table).arg(columns.size()).arg(kImageColumns));
     for (const QString &c : columns)
@@ -815,6 +827,8 @@ void EnsureRecordHistory(SqliteDb &db, const QString &table)
     h.checkedTables.insert(key);
 }
 
+} // namespace
+
 HistoryStep::HistoryStep(TMoney &store, const QString &view, const QString &what)
     : HistoryStep(store.Connection(), view, what)
 {
@@ -826,6 +840,9 @@ HistoryStep::HistoryStep(SqliteDb &db, const QString &view, const QString &what)
     m_tx = std::make_unique<SqliteTransaction>(db);
     if (h.depth == 0) {
         ensureSchema(db);
+        // Every record table logs its changes, whichever way the step writes them.
+        refreshChecks(db);
+        for (const QString &table : RecordTables()) ensureTriggers(db, table);
         // Changes another program logged since the last step are a step of their own.
         long long last = 0;
         const Newest newest = adoptOrphans(db, &last);

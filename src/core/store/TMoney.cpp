@@ -628,7 +628,6 @@ void TMoney::RunChange(const SqlClause &statement, const QString &recordTable)
     std::optional<HistoryStep> step;
     try {
         step.emplace(db);
-        EnsureRecordHistory(db, recordTable);
     } catch (const StoreError &e) {
         throw StoreError(e.message(), statement.text);
     }
