@@ -317,6 +317,13 @@ int TfrmShouZhiInput::exec()
 
 void TfrmShouZhiInput::prepareAdd()
 {
+    // Columns without a control (mark1 … mark4) are written from the values
+    // the store read last: a new record starts them empty, so it never
+    // inherits an imported record's bill number.
+    for (int n = 0; n < store().FieldCount; ++n) {
+        TColumnDef &d = store().FieldDefs[size_t(n)];
+        if (!d.IsAutoKey() && m_form->controlKind(1000 + n + 1) == ControlKind::None) d.Value = QString();
+    }
     datDate->setDate(Clock::today());
     LoadListToComboBox(cboKind, kShouzhi, true, ListIni(), QStringLiteral("kind"));
     LoadListToComboBox(cboPaymode, kShouzhi, true, ListIni(), QStringLiteral("paymode"));

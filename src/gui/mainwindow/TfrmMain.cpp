@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "dialogs/TfrmNewUser.h"
 #include "dialogs/TfrmUserLogin.h"
+#include "import/TfrmImport.h"
 #include "money/Amount.h"
 #include "money/NumberFormat.h"
 #include "platform/Connectivity.h"
@@ -138,6 +139,8 @@ void TfrmMain::createActions()
     makeAction(QStringLiteral("actFuncSetup"), QStringLiteral("设置"), false);
     QAction *newUser = makeAction(QStringLiteral("actFuncNewUser"), QStringLiteral("新建用户"));
     makeAction(QStringLiteral("actFuncCalc"), QStringLiteral("计算器"), false);
+    QAction *importBill = makeAction(QStringLiteral("actFuncImportBill"), QStringLiteral("导入账单"));
+    connect(importBill, &QAction::triggered, this, &TfrmMain::importBillCommand);
     makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"), false);
     QAction *exit = makeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"));
     makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"), false);
@@ -159,7 +162,7 @@ void TfrmMain::createGroupBar()
         {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
-        {"系统/工具", {"actFuncCalc", "actFuncCheckUpdate", "actFuncExit"}},
+        {"系统/工具", {"actFuncImportBill", "actFuncCalc", "actFuncCheckUpdate", "actFuncExit"}},
         {"帮助", {"actFuncAbout"}},
     };
     int index = 0;
@@ -372,6 +375,17 @@ void TfrmMain::newUserCommand()
     frmNewUser->setTarget(&other);
     frmNewUser->exec();
     frmNewUser->setTarget(nullptr);
+}
+
+void TfrmMain::importBillCommand()
+{
+    CloseRangePanels();
+    if (User.LoginState != LoginOk) return;
+    // The view shown reads the ledger again after an import or an undone one.
+    if (TfrmImport::Run(*this, ShouZhiStore, TransStore, this) && m_current) {
+        Guard([this] { m_current->requery(); });
+        RefreshPanes();
+    }
 }
 
 void TfrmMain::RefreshStartCount()

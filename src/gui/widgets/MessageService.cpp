@@ -97,5 +97,12 @@ QString FileDialogs::saveFileName(QWidget *parent, const QString &caption, const
     return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
 }
 
+QString FileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &startPath,
+                                  const QString &filter)
+{
+    if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
+    return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
+}
+
 void FileDialogs::setNextFileName(const QString &name) { g_fileNames << name; }
 void FileDialogs::setScripted(bool on) { g_filesScripted = on; }

@@ -54,6 +54,9 @@ public:
     /// The chosen file, or empty when cancelled.
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &startPath,
                                 const QString &filter);
+    /// The file chosen to open, or empty when cancelled.
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &startPath,
+                                const QString &filter);
     static void setNextFileName(const QString &name);
     static void setScripted(bool on);
 };

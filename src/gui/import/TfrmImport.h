@@ -1,0 +1,84 @@
+#pragma once
+#include "import/BillImport.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class TMoney;
+class ViewHost;
+class ImportModel;
+
+/// The import window ("导入账单"): every line of a bill as the ledger record
+/// it would become, with its status, in a grid the user corrects with the
+/// entry dialog's lists and rules; the mapping rules (kept, listed, removed);
+/// the earlier imports (undone as a whole). "导入" writes the kept lines in
+/// one transaction.
+class TfrmImport : public QDialog {
+    Q_OBJECT
+public:
+    TfrmImport(ViewHost &host, TMoney &ledger, TMoney &trans, QWidget *parent);
+    ~TfrmImport() override;
+
+    /// The command "导入账单": asks for the file, reads it (asking for a bank
+    /// statement's columns once), and shows the window. True when the ledger
+    /// changed (an import, or an import undone).
+    static bool Run(ViewHost &host, TMoney &ledger, TMoney &trans, QWidget *parent);
+
+    /// Reads the bill in `path`; a refused file is reported and false returned
+    /// (nothing is written). Bank statements with an unknown header ask for
+    /// their columns.
+    bool LoadFile(const QString &path);
+    /// Shows `bill` (read from `fileName`).
+    void SetBill(const Bill &bill, const QString &fileName);
+
+    /// Writes the kept lines; false when refused or cancelled.
+    bool DoImport();
+    /// Keeps the corrections of the selected rows as rules.
+    void KeepRules();
+    void DeleteRule();
+    void UndoSelectedImport();
+    /// Neutral lines as transfers (true) or left out.
+    void SetNeutralAsTransfer(bool on);
+
+    QList<ImportRow> &Rows() { return m_rows; }
+    const ImportRules &Rules() const { return m_rules; }
+    bool LedgerChanged() const { return m_changed; }
+    ImportModel *Model() const { return m_model; }
+
+    /// The counts above the grid, after an edit.
+    Q_INVOKABLE void summaryChanged();
+
+    QLabel *lblBillInfo, *lblSummary;
+    QCheckBox *chkNeutralAsTransfer, *chkKeepRules;
+    QTabWidget *tabImport;
+    QTableView *grdImport;
+    QListWidget *lstRules;
+    QTableWidget *lstImports;
+    QPushButton *btnKeepRule, *btnDeleteRule, *btnUndoImport, *btnImport, *btnClose;
+
+private:
+    void build();
+    void refreshSummary();
+    void refreshRules();
+    void refreshImports();
+    void reproposeAll();
+    QString userFolder() const;
+    QString rulesFile() const;
+
+    ViewHost &m_host;
+    TMoney &m_ledger;
+    TMoney &m_trans;
+    ImportModel *m_model = nullptr;
+    Bill m_bill;
+    QString m_fileName;
+    QList<ImportRow> m_rows;
+    ImportRules m_rules;
+    ImportLists m_lists;
+    bool m_changed = false;
+};

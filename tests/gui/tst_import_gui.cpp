@@ -1,0 +1,380 @@
+// The import window through the main window's command: the file dialog, the
+// window with its statuses and corrections, rules kept, the bank statement's
+// columns asked once, refused files, a second import finding duplicates, an
+// import undone, and the entry dialog's add mode starting the marks empty.
+#include "AccessibleNames.h"
+#include "GuiFixture.h"
+#include "StoreFixture.h"
+#include "app/Clock.h"
+#include "dialogs/TfrmShouZhiInput.h"
+#include "import/ImportRules.h"
+#include "settings/NumberedList.h"
+#include "import/TfrmBankMapping.h"
+#include "import/TfrmImport.h"
+#include "store/StoreGrid.h"
+#include "widgets/StoreGridView.h"
+#include "widgets/NumberBox.h"
+#include "views/View.h"
+
+#include <QComboBox>
+
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString fixture(const QString &name) { return QStringLiteral(VELORA_TEST_DATA "/import/") + name; }
+
+void save(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VELORA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QTest::qWait(100);
+    QVERIFY(w->grab().save(dir + "/" + name + ".png"));
+}
+
+int ledgerCount(TfrmMain *w)
+{
+    return w->ShouZhiStore.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi"))).toInt();
+}
+
+QStringList records(TfrmMain *w, const QString &table)
+{
+    QStringList out;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table).toUtf8();
+    sqlite3_prepare_v2(w->ShouZhiStore.Connection().handle(), sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cols;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            cols << QString::number(sqlite3_column_type(st, c)) + u':' +
+                        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, c)),
+                                                       sqlite3_column_bytes(st, c)).toHex());
+        out << cols.join(u',');
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Runs the command on `file`, acting on the import window with `action`.
+void importWith(TfrmMain *w, const QString &file, std::function<void(TfrmImport *)> action)
+{
+    FileDialogs::setNextFileName(file);
+    OnModal<TfrmImport>(std::move(action));
+    w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+}
+
+QString cell(TfrmImport *d, int row, int col) { return d->grdImport->model()->index(row, col).data().toString(); }
+
+} // namespace
+
+class TestImportGui : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2024, 4, 2), QTime(9, 0))); }
+    void cleanup() { Clock::reset(); }
+
+    void commandInSystemGroup()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        auto *button = Find<QToolButton>(w.get(), QStringLiteral("btnBar_actFuncImportBill"));
+        QCOMPARE(button->text(), QStringLiteral("导入账单"));
+        QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("groupBar3")); // 系统/工具
+        QVERIFY(w->Action(QStringLiteral("actFuncImportBill"))->isEnabled());
+        // The ledger toolbar keeps its controls (saved layouts stay valid).
+        for (QToolButton *b : Find<QToolBar>(w.get(), QStringLiteral("toolbarShouZhi"))->findChildren<QToolButton *>())
+            QVERIFY(!b->objectName().contains(QStringLiteral("Import")));
+        // Cancelling the file dialog opens nothing.
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void alipayImportedThenDuplicates()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        StoreFixture::addLedger(w->ShouZhiStore, "2024-02-01", "支出", "餐饮", "20", "手记");
+        w->ViewFor(1)->requery();
+        bool seen = false;
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            seen = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-导入账单"));
+            QCOMPARE(d->grdImport->model()->rowCount(), 9);
+            QVERIFY(d->lblBillInfo->text().contains(QStringLiteral("支付宝账单 CSV")));
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("新记录 4，重复 0，跳过 1，中性 2，退款 1，错误 1。将导入 7 条")),
+                     qPrintable(d->lblSummary->text()));
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("新记录"));
+            QCOMPARE(cell(d, 0, ColSubkind), QStringLiteral("餐饮"));
+            QCOMPARE(cell(d, 0, ColCartype), QStringLiteral("交通银行信用卡"));
+            QCOMPARE(cell(d, 4, ColMoney), QStringLiteral("-128.00"));
+            QCOMPARE(cell(d, 5, ColKind), QStringLiteral("转账"));
+            QCOMPARE(cell(d, 8, ColMoney), QStringLiteral("12.3x"));
+            const QStringList unnamed = UnnamedInputs(d);
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+            save(d, "import-alipay");
+            d->btnImport->click();
+        });
+        QVERIFY(seen);
+        QCOMPARE(ledgerCount(w.get()), 6);
+        // The ledger view shows the imported records at once.
+        QCOMPARE(Find<StoreGridView>(w.get(), "grdShouZhi")->grid()->rowCount(), 6);
+        QVERIFY(GuiFixture::texts().last().contains(QStringLiteral("5 条收支记录，2 条转账记录")));
+
+        // The same bill again: every line imported before is a duplicate.
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("重复 7")), qPrintable(d->lblSummary->text()));
+            QVERIFY(!d->btnImport->isEnabled());
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("重复"));
+            QCOMPARE(d->grdImport->model()->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            d->btnClose->click();
+        });
+        QCOMPARE(ledgerCount(w.get()), 6);
+    }
+
+    void correctionsKeptAsRules()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QAbstractItemModel *m = d->grdImport->model();
+            QCOMPARE(cell(d, 1, ColSubkind), QStringLiteral("其他支出"));
+            // The entry dialog's rules: a new kind starts at its first sub-category,
+            // cash has no card, a single quote is refused.
+            QVERIFY(m->setData(m->index(1, ColKind), QStringLiteral("收入")));
+            QCOMPARE(cell(d, 1, ColSubkind), QStringLiteral("工资"));
+            QVERIFY(m->setData(m->index(1, ColKind), QStringLiteral("支出")));
+            QVERIFY(m->setData(m->index(1, ColSubkind), QStringLiteral("水果")));
+            QVERIFY(m->setData(m->index(1, ColPaymode), QStringLiteral("现金")));
+            QCOMPARE(cell(d, 1, ColCartype), QString());
+            QVERIFY(!(m->flags(m->index(1, ColCartype)) & Qt::ItemIsEditable));
+            QVERIFY(!m->setData(m->index(1, ColNote), QStringLiteral("Tom's")));
+            QCOMPARE(Messages::last().text, QStringLiteral("输入的内容中有不合法字符，请重新输入。"));
+            QVERIFY(!m->setData(m->index(1, ColMoney), QStringLiteral("abc")));
+            // Keep the correction as a rule through the button.
+            d->grdImport->setCurrentIndex(m->index(1, ColSubkind));
+            d->btnKeepRule->click();
+            QCOMPARE(d->lstRules->count(), 2);
+            QVERIFY(d->lstRules->item(0)->text().contains(QStringLiteral("果蔬店")));
+            // The refund follows the purchase it refunds.
+            QVERIFY(m->setData(m->index(6, ColSubkind), QStringLiteral("教育")));
+            QCOMPARE(cell(d, 7, ColSubkind), QStringLiteral("教育"));
+            QCOMPARE(cell(d, 7, ColMoney), QStringLiteral("-100.00"));
+            d->btnImport->click();
+        });
+        // The new sub-category grew the user's list, as in the entry dialog.
+        QVERIFY(ReadList(w->User.ListIni, "shouzhi", "zhichu").contains(QStringLiteral("水果")));
+        ImportRules rules;
+        rules.load(w->User.UserFolder + ImportRules::FileName());
+        QVERIFY(rules.rules.size() >= 3); // the kept one, its payment rule, and the refund's purchase on import
+        QCOMPARE(rules.rules[0].subkind, QStringLiteral("水果"));
+        QCOMPARE(w->ShouZhiStore.Connection()
+                     .scalar(SqlClause::Raw(QStringLiteral("SELECT subkind FROM shouzhi WHERE note LIKE '%红富士%'")))
+                     .toString(),
+                 QStringLiteral("水果"));
+        // A later bill from the same shop gets the rule; removing it in the window works.
+        importWith(w.get(), fixture("wechat.xlsx"), [&](TfrmImport *d) {
+            QCOMPARE(d->lblBillInfo->text().contains(QStringLiteral("XLSX")), true);
+            QCOMPARE(cell(d, 1, ColSubkind), QStringLiteral("水果"));
+            save(d, "import-wechat-xlsx");
+            d->tabImport->setCurrentIndex(1);
+            d->lstRules->setCurrentRow(0);
+            Messages::setNextAnswer(true);
+            const int before = d->lstRules->count();
+            d->btnDeleteRule->click();
+            QCOMPARE(d->lstRules->count(), before - 1);
+            QCOMPARE(cell(d, 1, ColSubkind), QStringLiteral("其他支出"));
+            d->btnClose->click();
+        });
+    }
+
+    void bankColumnsAskedOnce()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        bool asked = false, shown = false;
+        FileDialogs::setNextFileName(fixture("bank.csv"));
+        OnModal<TfrmBankMapping>([&](TfrmBankMapping *m) {
+            asked = true;
+            QCOMPARE(m->cboMapDate->currentText(), QStringLiteral("第1列 交易日期"));
+            QCOMPARE(m->cboMapExpense->currentText(), QStringLiteral("第4列 支出金额"));
+            QCOMPARE(m->cboMapEncoding->currentText(), QStringLiteral("GBK"));
+            QCOMPARE(m->grdMapPreview->rowCount(), 5);
+            const QStringList unnamed = UnnamedInputs(m);
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+            m->txtMapName->setText(QStringLiteral("测试银行借记卡"));
+            save(m, "import-bank-mapping");
+            OnModal<TfrmImport>([&](TfrmImport *d) {
+                shown = true;
+                QCOMPARE(d->grdImport->model()->rowCount(), 5);
+                QVERIFY(d->lblBillInfo->text().contains(QStringLiteral("测试银行借记卡")));
+                QCOMPARE(cell(d, 4, ColStatus), QStringLiteral("错误"));
+                save(d, "import-bank");
+                d->btnImport->click();
+            });
+            m->btnMapOk->click();
+        });
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        QVERIFY(asked && shown);
+        QCOMPARE(ledgerCount(w.get()), 4);
+        // The same header again: no question, and every line is known.
+        asked = false;
+        OnModal<TfrmBankMapping>([&](TfrmBankMapping *m) {
+            asked = true;
+            m->reject();
+        }, 1500);
+        importWith(w.get(), fixture("bank.csv"), [&](TfrmImport *d) {
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("重复 4")), qPrintable(d->lblSummary->text()));
+            d->btnClose->click();
+        });
+        QVERIFY(!asked);
+    }
+
+    void refusedFilesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("cut alipay") << "alipay.csv" << 40;
+        QTest::newRow("cut xlsx") << "wechat.xlsx" << 900;
+    }
+    void refusedFilesWriteNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, cut);
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        QFile in(fixture(name));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString damaged = fx.app.path() + QStringLiteral("damaged-") + name;
+        QFile out(damaged);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(bytes.size() - cut));
+        out.close();
+        const QStringList before = records(w.get(), QStringLiteral("shouzhi"));
+        bool opened = false;
+        OnModal<TfrmImport>([&](TfrmImport *d) {
+            opened = true;
+            d->close();
+        }, 1000);
+        FileDialogs::setNextFileName(damaged);
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+        QVERIFY2(Messages::last().text.contains(QStringLiteral("没有写入任何记录")), qPrintable(Messages::last().text));
+        QCOMPARE(records(w.get(), QStringLiteral("shouzhi")), before);
+    }
+
+    void importUndoneInTheWindow()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        StoreFixture::addLedger(w->ShouZhiStore, "2024-02-01", "支出", "餐饮", "20.05", "手记");
+        const QStringList ledgerBefore = records(w.get(), QStringLiteral("shouzhi"));
+        const QStringList transBefore = records(w.get(), QStringLiteral("trans"));
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) { d->btnImport->click(); });
+        QVERIFY(ledgerCount(w.get()) > 1);
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            d->tabImport->setCurrentIndex(2);
+            QCOMPARE(d->lstImports->rowCount(), 1);
+            QCOMPARE(d->lstImports->item(0, 1)->text(), QStringLiteral("wechat.csv"));
+            save(d, "import-history");
+            d->lstImports->selectRow(0);
+            Messages::setNextAnswer(true);
+            d->btnUndoImport->click();
+            QCOMPARE(d->lstImports->rowCount(), 0);
+            // The bill's lines are new again.
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("重复 0")), qPrintable(d->lblSummary->text()));
+            d->btnClose->click();
+        });
+        QCOMPARE(records(w.get(), QStringLiteral("shouzhi")), ledgerBefore);
+        QCOMPARE(records(w.get(), QStringLiteral("trans")), transBefore);
+        QCOMPARE(Find<StoreGridView>(w.get(), "grdShouZhi")->grid()->rowCount(), 1);
+    }
+
+    void addModeStartsMarksEmpty()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) { d->btnImport->click(); });
+        // Change an imported record: the store reads its marks.
+        StoreGridView *grid = Find<StoreGridView>(w.get(), "grdShouZhi");
+        grid->grid()->setCurrentRow(0);
+        OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+            d->txtNote->setText(QStringLiteral("改过的说明"));
+            d->btnSaveQuit->click();
+        });
+        w->actEditRecord->trigger();
+        QVERIFY(!w->ShouZhiStore.FieldDefs[14].Value.toString().isEmpty()); // mark1 of the changed row
+        // A record entered by hand next carries no bill number, and "继续增加" neither.
+        OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+            d->txtMoney->setValue(9.5);
+            d->txtNote->setText(QStringLiteral("手记一"));
+            d->btnSaveRecord->click();
+            d->txtMoney->setValue(3);
+            d->txtNote->setText(QStringLiteral("手记二"));
+            d->btnSaveQuit->click();
+        });
+        w->actInsertRecord->trigger();
+        auto &db = w->ShouZhiStore.Connection();
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi WHERE note LIKE '手记%'"))).toInt(), 2);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral(
+                     "SELECT count(*) FROM shouzhi WHERE note LIKE '手记%' AND (mark1<>'' OR mark2<>'')"))).toInt(), 0);
+        // The changed record kept its marks: it is still a duplicate on the next import.
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral(
+                     "SELECT count(*) FROM shouzhi WHERE note='改过的说明' AND mark1 LIKE '支付宝:%'"))).toInt(), 1);
+    }
+
+    void keyboardOnly()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QVERIFY(ActivateWindow(d));
+            QTableView *g = d->grdImport;
+            QCOMPARE(QApplication::focusWidget(), g);
+            // Down to the third line, over to 子类, F2, type, Enter.
+            QTest::keyClick(g, Qt::Key_Down);
+            QTest::keyClick(g, Qt::Key_Down);
+            for (int i = ColDate; i < ColSubkind; ++i) QTest::keyClick(g, Qt::Key_Right);
+            QCOMPARE(g->currentIndex(), g->model()->index(2, ColSubkind));
+            QTest::keyClick(g, Qt::Key_F2);
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != g);
+            QCOMPARE(cell(d, 2, ColSubkind), QStringLiteral("其他支出"));
+            QTest::keyClick(editor, Qt::Key_Up); // the entry above in the list
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view commits the editor's value from the event loop.
+            QTRY_COMPARE(cell(d, 2, ColSubkind), QStringLiteral("保险"));
+            // Over to 说明: typing starts the edit.
+            for (int i = ColSubkind; i < ColNote; ++i) QTest::keyClick(g, Qt::Key_Right);
+            QTest::keyClick(g, Qt::Key_S);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nacks"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(cell(d, 2, ColNote), QStringLiteral("snacks"));
+            // Space on the first column takes the line out.
+            g->setCurrentIndex(g->model()->index(2, ColInclude));
+            QTest::keyClick(g, Qt::Key_Space);
+            QCOMPARE(g->model()->index(2, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            save(d, "import-wechat-keyboard");
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QCOMPARE(ledgerCount(w.get()), 0);
+    }
+};
+
+QTEST_MAIN(TestImportGui)
+#include "tst_import_gui.moc"
