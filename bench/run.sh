@@ -15,3 +15,6 @@ echo "== budgets and account balances =="
 build/bench/bench_accounts
 echo "== change history =="
 build/bench/bench_history "$@"
+echo
+echo "== bill import =="
+XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_import
