@@ -1,5 +1,6 @@
 #include "FileHelpers.h"
 
+#include "AtomicFile.h"
 #include "VeloraError.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,18 @@ QString AppFolderPath()
 
 void CopyFileBytes(const QString &source, const QString &target)
 {
+    const QString readError = QStringLiteral("Unable to read %1").arg(source);
+    const QString writeError = QStringLiteral("Unable to write to %1").arg(target);
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw VeloraError(QStringLiteral("Unable to read %1").arg(source));
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw VeloraError(QStringLiteral("Unable to write to %1").arg(target));
+    if (!in.open(QIODevice::ReadOnly)) throw VeloraError(readError);
+    AtomicFile out(target);
+    if (!out.open()) throw VeloraError(writeError);
     char block[2048];
     for (;;) {
         const qint64 got = in.read(block, sizeof block);
-        if (got < 0) throw VeloraError(QStringLiteral("Unable to read %1").arg(source));
+        if (got < 0) throw VeloraError(readError);
         if (got == 0) break;
-        if (out.write(block, got) != got)
-            throw VeloraError(QStringLiteral("Unable to write to %1").arg(target));
+        if (!out.write(block, got)) throw VeloraError(writeError);
     }
-    if (!out.flush()) throw VeloraError(QStringLiteral("Unable to write to %1").arg(target));
+    if (!out.commit()) throw VeloraError(writeError);
 }

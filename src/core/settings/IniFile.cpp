@@ -1,15 +1,16 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "VeloraError.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,70 +55,6 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The lines of a file, together with where each section starts and ends.
-struct Parsed {
-    QStringList lines;
-    // Index of the header line of the first section matching the name, or -1.
-    int findSection(const QString &section) const
-    {
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString name = sectionOf(lines[i]);
-            if (!name.isNull() && sameName(name, section)) return i;
-        }
-        return -1;
-    }
-    // One past the last line of the section whose header is at `header`.
-    int sectionEnd(int header) const
-    {
-        int i = header + 1;
-        while (i < lines.size() && sectionOf(lines[i]).isNull()) ++i;
-        return i;
-    }
-    int findKey(int header, const QString &key) const
-    {
-        const int end = sectionEnd(header);
-        QString k, v;
-        for (int i = header + 1; i < end; ++i)
-            if (keyValueOf(lines[i], k, v) && sameName(k, key)) return i;
-        return -1;
-    }
-    bool sectionHasKeys(int header) const
-    {
-        const int end = sectionEnd(header);
-        QString k, v;
-        for (int i = header + 1; i < end; ++i)
-            if (keyValueOf(lines[i], k, v)) return true;
-        return false;
-    }
-};
-
-Parsed load(const QString &file)
-{
-    return Parsed{ini::splitLines(ini::readText(file))};
-}
-
-void store(const QString &file, const Parsed &p)
-{
-    QString text;
-    for (const QString &line : p.lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    ini::writeText(file, text);
-}
-
-bool lookup(const QString &file, const QString &section, const QString &key, QString &raw)
-{
-    const Parsed p = load(file);
-    const int header = p.findSection(section);
-    if (header < 0) return false;
-    const int line = p.findKey(header, key);
-    if (line < 0) return false;
-    QString k;
-    keyValueOf(p.lines[line], k, raw);
-    return true;
-}
-
 QString cleanValue(const QString &raw)
 {
     QString v = trimBlanks(raw);
@@ -126,34 +63,269 @@ QString cleanValue(const QString &raw)
     return v.left(kMaxValueLength);
 }
 
+QString writeError(const QString &file) { return QStringLiteral("Unable to write to %1").arg(file); }
+QString readError(const QString &file) { return QStringLiteral("Unable to read %1").arg(file); }
+
 } // namespace
 
-namespace ini {
+QString CleanIniValue(const QString &raw) { return cleanValue(raw); }
 
-QString readText(const QString &file)
+// --- IniDocument -------------------------------------------------------------
+
+IniDocument IniDocument::parse(const QByteArray &bytes, const QString &file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
+    if (bytes.size() > kMaxFileBytes)
+        throw VeloraError(readError(file) + QStringLiteral(": the file is larger than 16 MB"));
+    IniDocument doc;
     QStringDecoder decoder(kCodec);
-    return decoder.decode(bytes);
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
+        if (end - start > kMaxLineBytes)
+            throw VeloraError(readError(file) + QStringLiteral(": line %1 is longer than 1 MB").arg(doc.m_lines.size() + 1));
+        Line line;
+        line.bytes = bytes.mid(start, end - start);
+        qsizetype next = end;
+        if (next < n) {
+            next += (data[next] == '\r' && next + 1 < n && data[next + 1] == '\n') ? 2 : 1;
+            line.eol = bytes.mid(end, next - end);
+        }
+        // Each line decodes on its own: a broken sequence never spills into the next.
+        decoder.resetState();
+        line.text = decoder.decode(line.bytes);
+        doc.m_lines.append(std::move(line));
+        start = next;
+    }
+    return doc;
 }
 
-void writeText(const QString &file, const QString &text)
+IniDocument IniDocument::load(const QString &file)
 {
-    const QString error = QStringLiteral("Unable to write to %1").arg(file);
-    // A file marked read-only is refused even for a user the system would let
-    // write (root): the mark is the owner's wish, and replacing the file by
-    // renaming would otherwise ignore it.
-    const QFileInfo info(file);
-    if (info.exists() && !(QFile::permissions(file) & QFileDevice::WriteOwner))
-        throw VeloraError(error);
-    QStringEncoder encoder(kCodec);
-    const QByteArray bytes = encoder.encode(text);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) throw VeloraError(error);
-    if (out.write(bytes) != bytes.size() || !out.commit()) throw VeloraError(error);
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // Missing reads as empty; anything else (a folder that refuses us) is an error.
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        throw VeloraError(readError(file));
+    }
+    if (!S_ISREG(st.st_mode)) throw VeloraError(readError(file));
+    if (st.st_size > kMaxFileBytes)
+        throw VeloraError(readError(file) + QStringLiteral(": the file is larger than 16 MB"));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) throw VeloraError(readError(file));
+    // Never more than the limit, even when the file grows meanwhile.
+    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    if (f.error() != QFileDevice::NoError) throw VeloraError(readError(file));
+    return parse(bytes, file);
 }
+
+IniDocument IniDocument::loadForWrite(const QString &file)
+{
+    try {
+        return load(file);
+    } catch (const VeloraError &) {
+        // A file we cannot read whole is never replaced by what little we know of it.
+        throw VeloraError(writeError(file));
+    }
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray out;
+    for (const Line &l : m_lines) {
+        out += l.bytes;
+        out += l.eol;
+    }
+    return out;
+}
+
+void IniDocument::save(const QString &file) const
+{
+    const QByteArray bytes = toBytes();
+    if (!AtomicFile::replace(file, bytes)) throw VeloraError(writeError(file));
+}
+
+int IniDocument::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString name = sectionOf(m_lines[i].text);
+        if (!name.isNull() && sameName(name, section)) return i;
+    }
+    return -1;
+}
+
+int IniDocument::sectionEnd(int header) const
+{
+    int i = header + 1;
+    while (i < m_lines.size() && sectionOf(m_lines[i].text).isNull()) ++i;
+    return i;
+}
+
+int IniDocument::findKey(int header, const QString &key) const
+{
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (keyValueOf(m_lines[i].text, k, v) && sameName(k, key)) return i;
+    return -1;
+}
+
+bool IniDocument::sectionHasKeys(int header) const
+{
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (keyValueOf(m_lines[i].text, k, v)) return true;
+    return false;
+}
+
+void IniDocument::insertRaw(int at, const QByteArray &bytes)
+{
+    // The line before a new one needs a break of its own (a file may end without one).
+    if (at > 0 && m_lines[at - 1].eol.isEmpty()) m_lines[at - 1].eol = QByteArrayLiteral("\r\n");
+    Line line;
+    line.bytes = bytes;
+    line.eol = QByteArrayLiteral("\r\n");
+    QStringDecoder decoder(kCodec);
+    line.text = decoder.decode(bytes);
+    m_lines.insert(at, std::move(line));
+}
+
+void IniDocument::insertLine(int at, const QString &text)
+{
+    QStringEncoder encoder(kCodec);
+    insertRaw(at, encoder.encode(text));
+}
+
+bool IniDocument::lookup(const QString &section, const QString &key, QString &raw) const
+{
+    const int header = findSection(section);
+    if (header < 0) return false;
+    const int line = findKey(header, key);
+    if (line < 0) return false;
+    QString k;
+    keyValueOf(m_lines[line].text, k, raw);
+    return true;
+}
+
+QString IniDocument::readString(const QString &section, const QString &key, const QString &def) const
+{
+    QString raw;
+    return lookup(section, key, raw) ? cleanValue(raw) : def;
+}
+
+int IniDocument::readInteger(const QString &section, const QString &key, int def) const
+{
+    QString raw;
+    if (!lookup(section, key, raw)) return def;
+    int v = 0;
+    return ParseIniInteger(cleanValue(raw), v) ? v : def;
+}
+
+void IniDocument::writeString(const QString &section, const QString &key, const QString &value)
+{
+    // A value with blanks around it, or one that is itself wholly quoted, is
+    // written in double quotes so that reading gives back exactly what was written.
+    QString stored = value;
+    const bool quotedAlready = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                               value.back() == value.front();
+    if (trimBlanks(value) != value || quotedAlready) stored = u'"' + value + u'"';
+    // Line breaks would split the value into lines of their own.
+    stored.replace(u'\r', u' ').replace(u'\n', u' ');
+    const QString text = key + u'=' + stored;
+    const int header = findSection(section);
+    if (header < 0) {
+        insertLine(int(m_lines.size()), u'[' + section + u']');
+        insertLine(int(m_lines.size()), text);
+        return;
+    }
+    const int at = findKey(header, key);
+    if (at >= 0) {
+        QStringEncoder encoder(kCodec);
+        Line &l = m_lines[at];
+        l.text = text;
+        l.bytes = encoder.encode(text);
+        if (l.eol.isEmpty() && at + 1 < m_lines.size()) l.eol = QByteArrayLiteral("\r\n");
+        return;
+    }
+    // A new key goes after the last non-empty line of its section.
+    int end = sectionEnd(header);
+    while (end > header + 1 && trimBlanks(m_lines[end - 1].text).isEmpty()) --end;
+    insertLine(end, text);
+}
+
+void IniDocument::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+bool IniDocument::sectionExists(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString name = sectionOf(m_lines[i].text);
+        if (!name.isNull() && sameName(name, section) && sectionHasKeys(i)) return true;
+    }
+    return false;
+}
+
+bool IniDocument::eraseSection(const QString &section)
+{
+    bool changed = false;
+    for (int header = findSection(section); header >= 0; header = findSection(section)) {
+        const int end = sectionEnd(header);
+        m_lines.erase(m_lines.begin() + header, m_lines.begin() + end);
+        changed = true;
+    }
+    return changed;
+}
+
+QStringList IniDocument::sectionNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString name = sectionOf(m_lines[i].text);
+        if (name.isNull() || !sectionHasKeys(i)) continue;
+        bool seen = false;
+        for (const QString &n : names) seen = seen || sameName(n, name);
+        if (!seen) names << name;
+    }
+    return names;
+}
+
+QStringList IniDocument::sectionLines(const QString &section) const
+{
+    const int header = findSection(section);
+    if (header < 0) return {};
+    QStringList out;
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (keyValueOf(m_lines[i].text, k, v)) out << (k + u'=' + v);
+    return out;
+}
+
+QList<QByteArray> IniDocument::rawSectionLines(const QString &section) const
+{
+    const int header = findSection(section);
+    if (header < 0) return {};
+    QList<QByteArray> out;
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (keyValueOf(m_lines[i].text, k, v)) out << m_lines[i].bytes;
+    return out;
+}
+
+void IniDocument::appendSection(const QString &section, const QList<QByteArray> &rawLines)
+{
+    insertLine(int(m_lines.size()), u'[' + section + u']');
+    for (const QByteArray &l : rawLines) insertRaw(int(m_lines.size()), l);
+}
+
+namespace ini {
 
 QStringList splitLines(const QString &text)
 {
@@ -173,40 +345,27 @@ QStringList splitLines(const QString &text)
 
 } // namespace ini
 
+namespace {
+
+bool lookup(const QString &file, const QString &section, const QString &key, QString &raw)
+{
+    return IniDocument::load(file).lookup(section, key, raw);
+}
+
+} // namespace
+
 QString ReadIniString(const QString &file, const QString &section, const QString &key,
                       const QString &def)
 {
-    QString raw;
-    if (!lookup(file, section, key, raw)) return def;
-    return cleanValue(raw);
+    return IniDocument::load(file).readString(section, key, def);
 }
 
 void WriteIniString(const QString &file, const QString &section, const QString &key,
                     const QString &value)
 {
-    Parsed p = load(file);
-    // A value with blanks around it, or one that is itself wholly quoted, is
-    // written in double quotes so that reading gives back exactly what was written.
-    QString stored = value;
-    const bool quotedAlready = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-                               value.back() == value.front();
-    if (trimBlanks(value) != value || quotedAlready) stored = u'"' + value + u'"';
-    const QString line = key + u'=' + stored;
-    int header = p.findSection(section);
-    if (header < 0) {
-        p.lines << (u'[' + section + u']') << line;
-    } else {
-        const int at = p.findKey(header, key);
-        if (at >= 0) {
-            p.lines[at] = line;
-        } else {
-            // A new key goes after the last non-empty line of its section.
-            int end = p.sectionEnd(header);
-            while (end > header + 1 && trimBlanks(p.lines[end - 1]).isEmpty()) --end;
-            p.lines.insert(end, line);
-        }
-    }
-    store(file, p);
+    IniDocument doc = IniDocument::loadForWrite(file);
+    doc.writeString(section, key, value);
+    doc.save(file);
 }
 
 bool ParseIniInteger(const QString &text, int &out)
@@ -226,10 +385,7 @@ bool ParseIniInteger(const QString &text, int &out)
 
 int ReadIniInteger(const QString &file, const QString &section, const QString &key, int def)
 {
-    QString raw;
-    if (!lookup(file, section, key, raw)) return def;
-    int v = 0;
-    return ParseIniInteger(cleanValue(raw), v) ? v : def;
+    return IniDocument::load(file).readInteger(section, key, def);
 }
 
 void WriteIniInteger(const QString &file, const QString &section, const QString &key, int value)
@@ -293,50 +449,21 @@ bool IniValueExists(const QString &file, const QString &section, const QString &
 
 bool IniSectionExists(const QString &file, const QString &section)
 {
-    const Parsed p = load(file);
-    for (int i = 0; i < p.lines.size(); ++i) {
-        const QString name = sectionOf(p.lines[i]);
-        if (!name.isNull() && sameName(name, section) && p.sectionHasKeys(i)) return true;
-    }
-    return false;
+    return IniDocument::load(file).sectionExists(section);
 }
 
 void EraseIniSection(const QString &file, const QString &section)
 {
-    if (!QFileInfo::exists(file)) return;
-    Parsed p = load(file);
-    bool changed = false;
-    for (int header = p.findSection(section); header >= 0; header = p.findSection(section)) {
-        const int end = p.sectionEnd(header);
-        p.lines.erase(p.lines.begin() + header, p.lines.begin() + end);
-        changed = true;
-    }
-    if (changed) store(file, p);
+    IniDocument doc = IniDocument::loadForWrite(file);
+    if (doc.eraseSection(section)) doc.save(file);
 }
 
 QStringList IniSectionNames(const QString &file)
 {
-    const Parsed p = load(file);
-    QStringList names;
-    for (int i = 0; i < p.lines.size(); ++i) {
-        const QString name = sectionOf(p.lines[i]);
-        if (name.isNull() || !p.sectionHasKeys(i)) continue;
-        bool seen = false;
-        for (const QString &n : names) seen = seen || sameName(n, name);
-        if (!seen) names << name;
-    }
-    return names;
+    return IniDocument::load(file).sectionNames();
 }
 
 QStringList IniSectionLines(const QString &file, const QString &section)
 {
-    const Parsed p = load(file);
-    const int header = p.findSection(section);
-    if (header < 0) return {};
-    QStringList out;
-    const int end = p.sectionEnd(header);
-    QString k, v;
-    for (int i = header + 1; i < end; ++i)
-        if (keyValueOf(p.lines[i], k, v)) out << (k + u'=' + v);
-    return out;
+    return IniDocument::load(file).sectionLines(section);
 }

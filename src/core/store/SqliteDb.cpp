@@ -84,11 +84,16 @@ void bindAll(sqlite3_stmt *stmt, const QVariantList &binds)
 
 } // namespace
 
-SqliteDb::SqliteDb(const QString &path) : m_path(path)
+SqliteDb::SqliteDb(const QString &path, Mode mode) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::Existing: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                      : QString::fromUtf8(sqlite3_errstr(rc));
@@ -102,6 +107,14 @@ SqliteDb::SqliteDb(const QString &path) : m_path(path)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(m_db, 1000);
+    // Crash safety: a rollback journal, synced in full at every commit. A
+    // committed change is in the database file itself once COMMIT returns,
+    // and a crash or power cut mid-commit is rolled back from the journal at
+    // the next open. (A write-ahead log would keep committed changes in a
+    // second file until a checkpoint, and a family copying lumb.sqlite alone
+    // would leave them behind.)
+    if (mode != Mode::ReadOnly)
+        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     // Reads of a large ledger go through a memory map and a larger page cache
     // instead of one system call per page; writes are unchanged.
     sqlite3_exec(m_db, "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
@@ -239,6 +252,38 @@ QVariant SqliteDb::columnValue(sqlite3_stmt *stmt, int column)
         return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)));
     }
     }
+}
+
+QStringList SqliteDb::integrityProblems(bool quick)
+{
+    QStringList problems;
+    sqlite3_stmt *stmt = nullptr;
+    const char *sql = quick ? "PRAGMA quick_check(20)" : "PRAGMA integrity_check(20)";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        problems << QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        return problems;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (line != QLatin1String("ok")) problems << line;
+    }
+    if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(stmt);
+    return problems;
+}
+
+QMap<QString, qint64> SqliteDb::tableRowCounts()
+{
+    QStringList tables;
+    query(SqlClause::Raw(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")),
+          [&](sqlite3_stmt *s) { tables << columnValue(s, 0).toString(); });
+    QMap<QString, qint64> counts;
+    // The names come from the database's own catalogue, quoted as identifiers.
+    for (const QString &t : tables)
+        counts.insert(t, scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdent(t)))).toLongLong());
+    return counts;
 }
 
 void SqliteDb::begin() { exec(SqlClause::Raw(QStringLiteral("BEGIN IMMEDIATE"))); }

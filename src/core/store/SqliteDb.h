@@ -2,7 +2,9 @@
 #include "SqlClause.h"
 
 #include <QHash>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -17,8 +19,13 @@ struct HistoryState;
 /// with the engine's own message and the clause's shown text.
 class SqliteDb {
 public:
+    enum class Mode {
+        Create,    ///< open, or create an empty database
+        Existing,  ///< open for reading and writing; a missing file is an error
+        ReadOnly,  ///< open for reading only
+    };
     /// Opens (or creates) the file. Throws StoreError when the engine refuses.
-    explicit SqliteDb(const QString &path);
+    explicit SqliteDb(const QString &path, Mode mode = Mode::Create);
     ~SqliteDb();
     /// The one connection of this process to the database file at `path`,
     /// opened on first use and shared by every store on that file while any
@@ -37,6 +44,13 @@ public:
     void query(const SqlClause &statement, const std::function<void(sqlite3_stmt *)> &row);
     /// The first column of the first row; an invalid QVariant when there is none.
     QVariant scalar(const SqlClause &statement);
+
+    /// The problems PRAGMA quick_check (or the full integrity_check) finds,
+    /// at most 20; empty when the file is sound. A file that is not a
+    /// database at all gives the engine's message.
+    QStringList integrityProblems(bool quick);
+    /// The number of rows of every table of the database, by name.
+    QMap<QString, qint64> tableRowCounts();
 
     void begin();
     void commit();

@@ -172,14 +172,17 @@ void UpdateUserTemplates(const TMain &main, const TUser &user)
         if (mode == QLatin1String("over")) {
             CopyFileBytes(templ, copy);
         } else if (mode == QLatin1String("bind")) {
-            QStringList lines = ini::splitLines(ini::readText(copy));
-            for (const QString &section : IniSectionNames(templ)) {
-                if (IniSectionExists(copy, section)) continue;
-                lines << (u'[' + section + u']');
-                lines << IniSectionLines(templ, section);
+            // The missing sections arrive with their lines as the template
+            // holds them, and the new version with them, in one replacement:
+            // a crash leaves the old copy or the upgraded one.
+            const IniDocument from = IniDocument::load(templ);
+            IniDocument to = IniDocument::loadForWrite(copy);
+            for (const QString &section : from.sectionNames()) {
+                if (to.sectionExists(section)) continue;
+                to.appendSection(section, from.rawSectionLines(section));
             }
-            ini::writeText(copy, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
-            WriteIniInteger(copy, version, QStringLiteral("ver"), t);
+            to.writeInteger(version, QStringLiteral("ver"), t);
+            to.save(copy);
         }
     }
 }

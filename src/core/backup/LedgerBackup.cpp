@@ -1,0 +1,507 @@
+#include "LedgerBackup.h"
+
+#include "app/Clock.h"
+#include "settings/FileHelpers.h"
+#include "settings/IniFile.h"
+#include "settings/VeloraError.h"
+#include "store/SqliteDb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kManifest = QStringLiteral("backup.ini");
+const QString kDatabase = QStringLiteral("lumb.sqlite");
+const QString kPartialPrefix = QStringLiteral(".partial-");
+const char *const kMadeFormat = "yyyy-MM-dd HH:mm:ss";
+// Pages copied per step of the online backup (4 MB with the usual pages):
+// small enough for a smooth progress bar, large enough to cost nothing.
+constexpr int kPagesPerStep = 1024;
+// Room left on the disk after a backup, so that settings can still be written.
+constexpr qint64 kSpareBytes = 8 * 1024 * 1024;
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
+
+// "<size> <sha256>" of a file; empty when it cannot be read.
+QString fileStamp(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return {};
+    return QStringLiteral("%1 %2").arg(f.size()).arg(QString::fromLatin1(hash.result().toHex()));
+}
+
+// The folder's entries (a renamed folder, a new file) reach the disk.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0) return false;
+    if (pid == qint64(::getpid())) return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+struct PageCopy {
+    int rc = SQLITE_OK;
+    QString message;
+};
+
+// Copies every page of `src` into `dst` with SQLite's online backup. The
+// destination is written in one transaction: it holds the old content or the
+// whole copy, never a part.
+PageCopy copyPages(sqlite3 *src, sqlite3 *dst, const BackupProgress &progress)
+{
+    PageCopy out;
+    sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b) {
+        out.rc = sqlite3_errcode(dst);
+        out.message = QString::fromUtf8(sqlite3_errmsg(dst));
+        return out;
+    }
+    int rc = SQLITE_OK;
+    int busy = 0;
+    do {
+        rc = sqlite3_backup_step(b, kPagesPerStep);
+        if (progress) {
+            const qint64 total = sqlite3_backup_pagecount(b);
+            progress(total - sqlite3_backup_remaining(b), total);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busy > 100) break;
+            sqlite3_sleep(50);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        out.rc = rc;
+        out.message = QString::fromUtf8(sqlite3_errcode(dst) != SQLITE_OK ? sqlite3_errmsg(dst) : sqlite3_errstr(rc));
+    }
+    return out;
+}
+
+QStringList iniFilesOf(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+}
+
+qint64 sumOfSizes(const QString &folder, const QStringList &names)
+{
+    qint64 total = 0;
+    for (const QString &n : names) total += QFileInfo(folder + n).size();
+    return total;
+}
+
+qint64 recordsOf(const QMap<QString, qint64> &rows)
+{
+    qint64 records = 0;
+    for (const QString &t : LedgerBackup::recordTables()) records += rows.value(t, 0);
+    return records;
+}
+
+BackupInfo readInfo(const QString &folder, const QString &name)
+{
+    BackupInfo b;
+    b.folder = folder;
+    b.name = name;
+    try {
+        const IniDocument m = IniDocument::load(folder + kManifest);
+        const QString section = QStringLiteral("backup");
+        b.made = QDateTime::fromString(m.readString(section, QStringLiteral("made"), QString()),
+                                       QLatin1String(kMadeFormat));
+        b.kind = m.readString(section, QStringLiteral("kind"), QString());
+        b.verified = m.readInteger(section, QStringLiteral("verified"), 0) == 1;
+        b.note = m.readString(section, QStringLiteral("note"), QString());
+        b.records = m.readString(section, QStringLiteral("records"), QStringLiteral("-1")).toLongLong();
+        b.bytes = m.readString(section, QStringLiteral("bytes"), QStringLiteral("0")).toLongLong();
+        for (const QString &line : m.sectionLines(QStringLiteral("tables"))) {
+            const int eq = line.indexOf(u'=');
+            b.tableRows.insert(line.left(eq), CleanIniValue(line.mid(eq + 1)).toLongLong());
+        }
+        for (const QString &line : m.sectionLines(QStringLiteral("files"))) {
+            const int eq = line.indexOf(u'=');
+            b.files.insert(line.left(eq), CleanIniValue(line.mid(eq + 1)));
+        }
+        if (b.kind.isEmpty() || !b.made.isValid()) {
+            b.verified = false;
+            b.note = QStringLiteral("说明文件不完整");
+        }
+    } catch (const VeloraError &e) {
+        b.verified = false;
+        b.note = e.message();
+    }
+    if (!b.made.isValid()) b.made = QFileInfo(folder).lastModified();
+    return b;
+}
+
+void writeManifest(const QString &folder, const BackupInfo &b)
+{
+    IniDocument m;
+    const QString section = QStringLiteral("backup");
+    m.writeString(section, QStringLiteral("made"), b.made.toString(QLatin1String(kMadeFormat)));
+    m.writeString(section, QStringLiteral("kind"), b.kind);
+    m.writeInteger(section, QStringLiteral("verified"), b.verified ? 1 : 0);
+    m.writeString(section, QStringLiteral("records"), QString::number(b.records));
+    m.writeString(section, QStringLiteral("bytes"), QString::number(b.bytes));
+    if (!b.note.isEmpty()) m.writeString(section, QStringLiteral("note"), b.note);
+    for (auto it = b.tableRows.begin(); it != b.tableRows.end(); ++it)
+        m.writeString(QStringLiteral("tables"), it.key(), QString::number(it.value()));
+    for (auto it = b.files.begin(); it != b.files.end(); ++it)
+        m.writeString(QStringLiteral("files"), it.key(), it.value());
+    m.save(folder + kManifest);
+}
+
+} // namespace
+
+LedgerBackup::LedgerBackup(const QString &userFolder) : m_user(WithTrailingSeparator(userFolder)) {}
+
+QString LedgerBackup::backupFolder() const { return m_user + QStringLiteral("backup/"); }
+
+QString LedgerBackup::databasePath() const { return m_user + kDatabase; }
+
+QStringList LedgerBackup::recordTables()
+{
+    return {QStringLiteral("shouzhi"), QStringLiteral("trans"), QStringLiteral("budget"),
+            QStringLiteral("price"), QStringLiteral("fund")};
+}
+
+QList<BackupInfo> LedgerBackup::list() const
+{
+    QList<BackupInfo> out;
+    const QDir dir(backupFolder());
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name.startsWith(u'.')) continue;
+        out << readInfo(dir.filePath(name) + u'/', name);
+    }
+    std::sort(out.begin(), out.end(), [](const BackupInfo &a, const BackupInfo &b) {
+        return a.made != b.made ? a.made > b.made : a.name > b.name;
+    });
+    return out;
+}
+
+bool LedgerBackup::hasBackupOn(const QDate &day) const
+{
+    for (const BackupInfo &b : list())
+        if (b.verified && b.made.date() == day && (b.kind == QLatin1String("daily") || b.kind == QLatin1String("manual")))
+            return true;
+    return false;
+}
+
+QString LedgerBackup::partialFolder() const
+{
+    return backupFolder() + kPartialPrefix +
+           QStringLiteral("%1-%2/").arg(::getpid()).arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
+}
+
+void LedgerBackup::removePartials() const
+{
+    // Folders of backups that a killed run left half made.
+    const QDir dir(backupFolder());
+    for (const QString &name : dir.entryList({kPartialPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.mid(kPartialPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
+        if (ok && pid != qint64(::getpid()) && processAlive(pid)) continue;
+        QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
+QString LedgerBackup::finalName(const QString &kind) const
+{
+    const QString base = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-' + kind;
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(backupFolder() + name); ++n) name = base + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+void LedgerBackup::checkFreeSpace(qint64 needed) const
+{
+    QStorageInfo disk(backupFolder());
+    disk.refresh();
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed + kSpareBytes)
+        throw VeloraError(QStringLiteral("磁盘空间不足：备份需要约 %1 MB，%2 所在的磁盘只剩 %3 MB。")
+                              .arg(megabytes(needed + kSpareBytes), QDir::toNativeSeparators(backupFolder()),
+                                   megabytes(disk.bytesAvailable())));
+}
+
+QStringList LedgerBackup::verifyDatabaseCopy(const QString &path, const QMap<QString, qint64> &expectedRows)
+{
+    QStringList problems;
+    try {
+        SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+        problems = db.integrityProblems(false);
+        if (!problems.isEmpty()) return problems;
+        const QMap<QString, qint64> rows = db.tableRowCounts();
+        for (auto it = expectedRows.begin(); it != expectedRows.end(); ++it) {
+            if (!rows.contains(it.key()))
+                problems << QStringLiteral("表 %1 不见了").arg(it.key());
+            else if (rows.value(it.key()) != it.value())
+                problems << QStringLiteral("表 %1 有 %2 行，应有 %3 行").arg(it.key()).arg(rows.value(it.key())).arg(it.value());
+        }
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            if (!expectedRows.contains(it.key())) problems << QStringLiteral("多出了表 %1").arg(it.key());
+    } catch (const VeloraError &e) {
+        problems << e.message();
+    }
+    return problems;
+}
+
+BackupInfo LedgerBackup::makeVerified(const QString &kind, const BackupProgress &progress)
+{
+    if (!QDir().mkpath(backupFolder()))
+        throw VeloraError(QStringLiteral("无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(backupFolder())));
+    removePartials();
+    const QStringList inis = iniFilesOf(m_user);
+    const bool hasDb = QFileInfo(databasePath()).isFile();
+    checkFreeSpace((hasDb ? QFileInfo(databasePath()).size() : 0) + sumOfSizes(m_user, inis));
+
+    const QString part = partialFolder();
+    if (!QDir().mkpath(part))
+        throw VeloraError(QStringLiteral("无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(part)));
+    BackupInfo b;
+    b.kind = kind;
+    b.made = Clock::now();
+    try {
+        if (hasDb) {
+            SqliteDb source(databasePath(), SqliteDb::Mode::Existing);
+            {
+                SqliteDb copy(part + kDatabase, SqliteDb::Mode::Create);
+                const PageCopy pc = copyPages(source.handle(), copy.handle(), progress);
+                if (pc.rc != SQLITE_OK) throw VeloraError(QStringLiteral("复制账本数据库时出错：") + pc.message);
+            }
+            b.tableRows = source.tableRowCounts();
+            b.records = recordsOf(b.tableRows);
+            const QStringList problems = verifyDatabaseCopy(part + kDatabase, b.tableRows);
+            if (!problems.isEmpty())
+                throw VeloraError(QStringLiteral("数据库副本没有通过检查：") + problems.join(QStringLiteral("；")));
+            b.files.insert(kDatabase, fileStamp(part + kDatabase));
+        }
+        for (const QString &name : inis) {
+            CopyFileBytes(m_user + name, part + name);
+            const QString stamp = fileStamp(part + name);
+            if (stamp.isEmpty() || stamp != fileStamp(m_user + name))
+                throw VeloraError(QStringLiteral("设置文件 %1 的副本与原文件不一致。").arg(name));
+            b.files.insert(name, stamp);
+        }
+        for (auto it = b.files.begin(); it != b.files.end(); ++it) b.bytes += it.value().section(u' ', 0, 0).toLongLong();
+        b.verified = true;
+        writeManifest(part, b);
+        syncFolder(part);
+        const QString name = finalName(kind);
+        if (!QDir().rename(part, backupFolder() + name))
+            throw VeloraError(QStringLiteral("无法把备份放进 %1。").arg(QDir::toNativeSeparators(backupFolder())));
+        syncFolder(backupFolder());
+        return readInfo(backupFolder() + name + u'/', name);
+    } catch (const VeloraError &) {
+        QDir(part).removeRecursively();
+        throw;
+    }
+}
+
+BackupInfo LedgerBackup::makeBackup(const QString &kind, const BackupProgress &progress)
+{
+    BackupInfo made;
+    try {
+        made = makeVerified(kind, progress);
+    } catch (const VeloraError &e) {
+        throw VeloraError(QStringLiteral("备份没有完成：%1\r\n以前的备份都保留着。").arg(e.message()));
+    }
+    rotate();
+    return made;
+}
+
+bool LedgerBackup::makeDailyBackup(const BackupProgress &progress)
+{
+    if (hasBackupOn(Clock::today())) return false;
+    makeBackup(QStringLiteral("daily"), progress);
+    return true;
+}
+
+QStringList LedgerBackup::verify(const BackupInfo &backup, const BackupProgress &progress) const
+{
+    QStringList problems;
+    if (!backup.verified) {
+        problems << (backup.note.isEmpty() ? QStringLiteral("备份没有通过检查") : backup.note);
+        return problems;
+    }
+    qint64 total = 0, done = 0;
+    for (const QString &stamp : backup.files) total += stamp.section(u' ', 0, 0).toLongLong();
+    for (auto it = backup.files.begin(); it != backup.files.end(); ++it) {
+        if (fileStamp(backup.folder + it.key()) != it.value())
+            problems << QStringLiteral("文件 %1 已损坏或不见了").arg(it.key());
+        done += it.value().section(u' ', 0, 0).toLongLong();
+        if (progress) progress(done, total);
+    }
+    if (problems.isEmpty() && backup.files.contains(kDatabase))
+        problems << verifyDatabaseCopy(backup.folder + kDatabase, backup.tableRows);
+    return problems;
+}
+
+BackupInfo LedgerBackup::keepFilesAsTheyAre(const QString &why)
+{
+    QDir().mkpath(backupFolder());
+    removePartials();
+    QStringList names = iniFilesOf(m_user);
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo(databasePath() + suffix).isFile()) names << kDatabase + suffix;
+    checkFreeSpace(sumOfSizes(m_user, names));
+    const QString part = partialFolder();
+    if (!QDir().mkpath(part))
+        throw VeloraError(QStringLiteral("无法建立备份文件夹 %1。").arg(QDir::toNativeSeparators(part)));
+    BackupInfo b;
+    b.kind = QStringLiteral("restore");
+    b.made = Clock::now();
+    b.verified = false;
+    b.note = QStringLiteral("恢复前的原样文件（没有通过检查：%1）").arg(why);
+    try {
+        for (const QString &name : names) {
+            CopyFileBytes(m_user + name, part + name);
+            b.files.insert(name, fileStamp(part + name));
+            b.bytes += QFileInfo(part + name).size();
+        }
+        writeManifest(part, b);
+        syncFolder(part);
+        const QString name = finalName(b.kind);
+        if (!QDir().rename(part, backupFolder() + name))
+            throw VeloraError(QStringLiteral("无法把备份放进 %1。").arg(QDir::toNativeSeparators(backupFolder())));
+        syncFolder(backupFolder());
+        return readInfo(backupFolder() + name + u'/', name);
+    } catch (const VeloraError &) {
+        QDir(part).removeRecursively();
+        throw;
+    }
+}
+
+BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress &progress)
+{
+    const QStringList problems = verify(backup);
+    if (!problems.isEmpty())
+        throw VeloraError(QStringLiteral("这个备份不能用来恢复：%1").arg(problems.join(QStringLiteral("；"))));
+
+    // The current files first: checked like any backup when the ledger is
+    // sound, kept byte for byte as they are when it is not.
+    BackupInfo kept;
+    try {
+        kept = makeVerified(QStringLiteral("restore"), {});
+    } catch (const VeloraError &e) {
+        try {
+            kept = keepFilesAsTheyAre(e.message());
+        } catch (const VeloraError &e2) {
+            throw VeloraError(QStringLiteral("没有恢复：现在的文件无法先保存下来（%1）。").arg(e2.message()));
+        }
+    }
+
+    try {
+        for (auto it = backup.files.begin(); it != backup.files.end(); ++it)
+            if (it.key().endsWith(QLatin1String(".ini"))) CopyFileBytes(backup.folder + it.key(), m_user + it.key());
+        if (backup.files.contains(kDatabase)) {
+            PageCopy pc;
+            {
+                SqliteDb source(backup.folder + kDatabase, SqliteDb::Mode::ReadOnly);
+                SqliteDb target(databasePath(), SqliteDb::Mode::Create);
+                pc = copyPages(source.handle(), target.handle(), progress);
+            }
+            if (pc.rc == SQLITE_NOTADB || pc.rc == SQLITE_CORRUPT) {
+                // The ledger file is beyond the engine's reach: it is replaced
+                // whole. Its journal goes first, so that it can never be played
+                // back onto the restored file (the kept copy holds both).
+                for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                    QFile::remove(databasePath() + suffix);
+                CopyFileBytes(backup.folder + kDatabase, databasePath());
+            } else if (pc.rc != SQLITE_OK) {
+                throw VeloraError(QStringLiteral("写回账本数据库时出错：") + pc.message);
+            }
+            const QStringList after = verifyDatabaseCopy(databasePath(), backup.tableRows);
+            if (!after.isEmpty())
+                throw VeloraError(QStringLiteral("恢复后的账本没有通过检查：") + after.join(QStringLiteral("；")));
+        }
+    } catch (const VeloraError &e) {
+        throw VeloraError(QStringLiteral("恢复没有完成：%1\r\n恢复前的文件保存在 %2。")
+                              .arg(e.message(), QDir::toNativeSeparators(kept.folder)));
+    }
+    rotate();
+    return kept;
+}
+
+QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
+{
+    QList<BackupInfo> sorted = all;
+    std::sort(sorted.begin(), sorted.end(), [](const BackupInfo &a, const BackupInfo &b) {
+        return a.made != b.made ? a.made > b.made : a.name > b.name;
+    });
+    auto regular = [](const BackupInfo &b) {
+        return b.verified && (b.kind == QLatin1String("daily") || b.kind == QLatin1String("manual"));
+    };
+    auto weekOf = [](const QDate &d) {
+        int year = 0;
+        const int week = d.weekNumber(&year);
+        return year * 100 + week;
+    };
+    // The newest backup of each of the last 7 days.
+    QSet<QString> keep;
+    QSet<QDate> days;
+    QSet<int> coveredWeeks;
+    for (const BackupInfo &b : sorted) {
+        if (!regular(b) || days.contains(b.made.date()) || days.size() >= kDailyKept) continue;
+        days.insert(b.made.date());
+        coveredWeeks.insert(weekOf(b.made.date()));
+        keep.insert(b.name);
+    }
+    // Then the newest of each of the 4 weeks before those days.
+    QSet<int> weeks;
+    const QDate oldestDay = days.isEmpty() ? QDate() : *std::min_element(days.begin(), days.end());
+    for (const BackupInfo &b : sorted) {
+        if (!regular(b) || days.size() < kDailyKept || b.made.date() >= oldestDay) continue;
+        const int w = weekOf(b.made.date());
+        if (coveredWeeks.contains(w) || weeks.contains(w) || weeks.size() >= kWeeklyKept) continue;
+        weeks.insert(w);
+        keep.insert(b.name);
+    }
+    // The files kept before the last 3 restores.
+    int restores = 0;
+    for (const BackupInfo &b : sorted)
+        if (b.kind == QLatin1String("restore") && restores++ < kRestoreKept) keep.insert(b.name);
+
+    QList<BackupInfo> victims;
+    for (const BackupInfo &b : sorted) {
+        // Only what this program made and rotation governs; anything else stays.
+        const bool governed = regular(b) || b.kind == QLatin1String("restore");
+        if (governed && !keep.contains(b.name)) victims << b;
+    }
+    return victims;
+}
+
+void LedgerBackup::rotate()
+{
+    for (const BackupInfo &b : rotationVictims(list())) QDir(b.folder).removeRecursively();
+    syncFolder(backupFolder());
+}
+
+QStringList LedgerBackup::checkLedger(const QString &databasePath)
+{
+    if (!QFileInfo::exists(databasePath)) return {};
+    try {
+        SqliteDb db(databasePath, SqliteDb::Mode::Existing);
+        return db.integrityProblems(true);
+    } catch (const VeloraError &e) {
+        return {e.message()};
+    }
+}
