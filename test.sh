@@ -12,5 +12,10 @@ fi
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 scripts/build.sh
+# A short run of every fuzz target (clang, sanitizers) with the whole suite;
+# not when arguments pick tests, nor with FUZZ=0. Longer runs: scripts/fuzz.sh 600.
+if [ $# -eq 0 ] && [ "${FUZZ:-1}" = 1 ] && [ "${SANITIZE:-0}" != 1 ]; then
+  scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+fi
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"

@@ -10,6 +10,7 @@ PACKAGES=(
   libquazip1-qt6-dev
   fonts-wqy-microhei
   xvfb xauth x11-utils imagemagick
+  clang libclang-rt-14-dev util-linux
 )
 
 missing=()

@@ -2,9 +2,13 @@
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -33,6 +37,13 @@ private slots:
     void eraseSectionRemovesOnlyIt();
     void refusedWriteKeepsOldFile();
     void missingFolderWriteFails();
+    void untouchedLinesKeepTheirBytes();
+    void lineBreakInValueStaysOnItsLine();
+    void oversizedFilesAreRefused_data();
+    void oversizedFilesAreRefused();
+    void folderInPlaceOfFileIsAnError();
+    void leftoverTemporaryFilesRemovedAtNextWrite();
+    void writeKeepsPermissions();
 };
 
 // Each row: file content, operation, section, key, default, expected.
@@ -211,6 +222,118 @@ void TestIniFile::missingFolderWriteFails()
     const QString target = file() + "/sub/x.ini";
     QVERIFY_THROWS_EXCEPTION(VeloraError, WriteIniString(target, "a", "k", "v"));
     QCOMPARE(ReadIniString(file(), "a", "k", ""), QStringLiteral("1"));
+}
+
+void TestIniFile::untouchedLinesKeepTheirBytes()
+{
+    // A comment, LF and CR LF breaks, bytes that are not GB18030 (0x81 0x20,
+    // a lone 0xFF), GBK text, and a last line without a break.
+    const QByteArray before = QByteArray("; comment \x81\x20 kept\n[a]\r\nk=old\r\nbad=\xff\xfe\n") +
+                              QByteArray::fromHex("c3fbd7d6") + "=\xca\xd5\r\n[b]\nlast=1";
+    {
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+    }
+    // A line ending in a lead byte (0xFE) does not swallow the next line's first character.
+    QCOMPARE(ReadIniString(file(), "a", QStringLiteral("名字"), ""), QStringLiteral("收"));
+    WriteIniString(file(), "a", "k", QStringLiteral("新"));
+    QByteArray expected = before;
+    expected.replace("k=old", "k=" + QByteArray::fromHex("d0c2"));
+    QCOMPARE(bytes(), expected);
+    // A new key after a last line without its break gives that line one.
+    WriteIniString(file(), "b", "next", "2");
+    QCOMPARE(bytes(), expected + "\r\nnext=2\r\n");
+    EraseIniSection(file(), "b");
+    QCOMPARE(bytes(), expected.left(expected.indexOf("[b]")));
+}
+
+void TestIniFile::lineBreakInValueStaysOnItsLine()
+{
+    QFile::remove(file());
+    WriteIniString(file(), "a", "k", "one\r\n[b]\nk=injected");
+    QCOMPARE(ReadIniString(file(), "b", "k", "none"), QStringLiteral("none"));
+    QCOMPARE(ReadIniString(file(), "a", "k", ""), QStringLiteral("one  [b] k=injected"));
+}
+
+// A damaged file far larger than any settings file is refused, not read into
+// memory; a write to it fails and keeps it.
+void TestIniFile::oversizedFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("file beyond 16 MB") << QByteArray("[a]\nk=1\n") + QByteArray(17 * 1024 * 1024, ';')
+                                      << "the file is larger than 16 MB";
+    QTest::newRow("line beyond 1 MB") << QByteArray("[a]\nk=") + QByteArray(2 * 1024 * 1024, 'x') + "\n"
+                                     << "line 2 is longer than 1 MB";
+}
+
+void TestIniFile::oversizedFilesAreRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    {
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    try {
+        ReadIniString(file(), "a", "k", "");
+        QFAIL("an oversized file was read");
+    } catch (const VeloraError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Unable to read %1: %2").arg(file(), why));
+    }
+    try {
+        WriteIniString(file(), "a", "k", "2");
+        QFAIL("an oversized file was replaced");
+    } catch (const VeloraError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to %1").arg(file()));
+    }
+    QCOMPARE(QFileInfo(file()).size(), qint64(content.size()));
+    QFile::remove(file());
+}
+
+void TestIniFile::folderInPlaceOfFileIsAnError()
+{
+    const QString f = dir.path() + "/folder.ini";
+    QVERIFY(QDir().mkpath(f));
+    QVERIFY_THROWS_EXCEPTION(VeloraError, ReadIniString(f, "a", "k", "d"));
+    QVERIFY_THROWS_EXCEPTION(VeloraError, WriteIniString(f, "a", "k", "v"));
+    QVERIFY(QFileInfo(f).isDir());
+}
+
+void TestIniFile::leftoverTemporaryFilesRemovedAtNextWrite()
+{
+    TempAppFolder::writeIni(file(), "[a]\r\nk=1\r\n");
+    // A run that has ended: a short process whose number is then free.
+    QProcess done;
+    done.start("true");
+    QVERIFY(done.waitForFinished());
+    const qint64 deadPid = done.processId() ? done.processId() : 999999;
+    const QString dead = file() + QStringLiteral(".vtmp-%1-0000abcd").arg(deadPid);
+    const QString odd = file() + QStringLiteral(".vtmp-garbage");
+    // The temporary file of a run still going (the one that started this test) stays.
+    const QString alive = file() + QStringLiteral(".vtmp-%1-0000beef").arg(::getppid());
+    for (const QString &f : {dead, odd, alive}) TempAppFolder::writeIni(f, "[a]\r\nk=half");
+    QCOMPARE(ReadIniString(file(), "a", "k", ""), QStringLiteral("1"));
+    QVERIFY(QFile::exists(dead)); // reading changes nothing
+    WriteIniString(file(), "a", "k", "2");
+    QVERIFY(!QFile::exists(dead));
+    QVERIFY(!QFile::exists(odd));
+    QVERIFY(QFile::exists(alive));
+    QFile::remove(alive);
+    const QStringList left = QDir(dir.path()).entryList({"t.ini.vtmp-*"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+}
+
+void TestIniFile::writeKeepsPermissions()
+{
+    TempAppFolder::writeIni(file(), "[a]\r\nk=1\r\n");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(file(), perms));
+    WriteIniString(file(), "a", "k", "2");
+    QCOMPARE(QFile::permissions(file()) & QFileDevice::Permissions(0x7077), perms);
+    QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,8 +1,11 @@
 #include "money/Amount.h"
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
+#include "store/TColumnDef.h"
 
 #include <QtTest>
+
+#include <limits>
 
 class TestNumberFormat : public QObject {
     Q_OBJECT
@@ -127,6 +130,12 @@ void TestNumberFormat::serialDates()
     QCOMPARE(SerialToDateTime(40795.5).time(), QTime(12, 0));
     QCOMPARE(DateText(QDate(2024, 2, 29)), QStringLiteral("2024-02-29"));
     QVERIFY(!DateFromText("2023-02-29").isValid());
+    // A number far beyond any date (a damaged value, found by fuzzing) is no date.
+    for (double far : {1e308, -1e308, 1e10, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        QVERIFY(!SerialToDate(far).isValid());
+        QVERIFY(!SerialToDateTime(far).isValid());
+    }
+    QVERIFY(!ValueAsDate(QVariant(QStringLiteral("1e308"))).isValid());
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -118,6 +118,14 @@ qint64 recordsOf(const QMap<QString, qint64> &rows)
     return records;
 }
 
+bool plainFileName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(u'.') || name.size() > 255) return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 32) return false;
+    return true;
+}
+
 BackupInfo readInfo(const QString &folder, const QString &name)
 {
     BackupInfo b;
@@ -144,6 +152,16 @@ BackupInfo readInfo(const QString &folder, const QString &name)
         if (b.kind.isEmpty() || !b.made.isValid()) {
             b.verified = false;
             b.note = QStringLiteral("说明文件不完整");
+        }
+        // The names come from a file: only plain names of the folder itself,
+        // so that a restore never reads or writes outside it.
+        for (const QString &name : b.files.keys()) {
+            if (!plainFileName(name)) {
+                b.verified = false;
+                b.note = QStringLiteral("说明文件中的文件名不合规：%1").arg(name);
+                b.files.clear();
+                break;
+            }
         }
     } catch (const VeloraError &e) {
         b.verified = false;
@@ -397,16 +415,28 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
         throw VeloraError(QStringLiteral("这个备份不能用来恢复：%1").arg(problems.join(QStringLiteral("；"))));
 
     // The current files first: checked like any backup when the ledger is
-    // sound, kept byte for byte as they are when it is not.
+    // sound, kept byte for byte as they are when it is not. A ledger with a
+    // journal beside it, or one that is no database at all, is copied as it
+    // is before anything opens it (opening would play the journal back).
     BackupInfo kept;
     try {
-        kept = makeVerified(QStringLiteral("restore"), {});
-    } catch (const VeloraError &e) {
-        try {
-            kept = keepFilesAsTheyAre(e.message());
-        } catch (const VeloraError &e2) {
-            throw VeloraError(QStringLiteral("没有恢复：现在的文件无法先保存下来（%1）。").arg(e2.message()));
+        QString why;
+        for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+            if (QFileInfo::exists(databasePath() + suffix)) why = QStringLiteral("账本旁边有未完成的日志文件");
+        QFile db(databasePath());
+        if (db.exists() && db.size() > 0 && db.open(QIODevice::ReadOnly) && db.read(16) != QByteArray("SQLite format 3", 16))
+            why = QStringLiteral("账本不是 SQLite 数据库文件");
+        db.close();
+        if (why.isEmpty()) {
+            try {
+                kept = makeVerified(QStringLiteral("restore"), {});
+            } catch (const VeloraError &e) {
+                why = e.message();
+            }
         }
+        if (!why.isEmpty()) kept = keepFilesAsTheyAre(why);
+    } catch (const VeloraError &e) {
+        throw VeloraError(QStringLiteral("没有恢复：现在的文件无法先保存下来（%1）。").arg(e.message()));
     }
 
     try {

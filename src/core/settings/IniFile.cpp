@@ -63,6 +63,23 @@ QString cleanValue(const QString &raw)
     return v.left(kMaxValueLength);
 }
 
+// One converter each way per thread, reset before every use: opening a
+// GB18030 converter costs far more than converting a line.
+QByteArray encodeLine(const QString &text)
+{
+    thread_local QStringEncoder encoder(kCodec);
+    encoder.resetState();
+    return encoder.encode(text);
+}
+
+QString decodeLine(const QByteArray &bytes)
+{
+    thread_local QStringDecoder decoder(kCodec);
+    // Each line decodes on its own: a broken sequence never spills into the next.
+    decoder.resetState();
+    return decoder.decode(bytes);
+}
+
 QString writeError(const QString &file) { return QStringLiteral("Unable to write to %1").arg(file); }
 QString readError(const QString &file) { return QStringLiteral("Unable to read %1").arg(file); }
 
@@ -77,7 +94,6 @@ IniDocument IniDocument::parse(const QByteArray &bytes, const QString &file)
     if (bytes.size() > kMaxFileBytes)
         throw VeloraError(readError(file) + QStringLiteral(": the file is larger than 16 MB"));
     IniDocument doc;
-    QStringDecoder decoder(kCodec);
     const char *data = bytes.constData();
     const qsizetype n = bytes.size();
     qsizetype start = 0;
@@ -93,9 +109,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes, const QString &file)
             next += (data[next] == '\r' && next + 1 < n && data[next + 1] == '\n') ? 2 : 1;
             line.eol = bytes.mid(end, next - end);
         }
-        // Each line decodes on its own: a broken sequence never spills into the next.
-        decoder.resetState();
-        line.text = decoder.decode(line.bytes);
+        line.text = decodeLine(line.bytes);
         doc.m_lines.append(std::move(line));
         start = next;
     }
@@ -117,8 +131,16 @@ IniDocument IniDocument::load(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) throw VeloraError(readError(file));
     // Never more than the limit, even when the file grows meanwhile.
-    const QByteArray bytes = f.read(kMaxFileBytes + 1);
-    if (f.error() != QFileDevice::NoError) throw VeloraError(readError(file));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size) + 1);
+    char block[65536];
+    qint64 got = 0;
+    while ((got = f.read(block, sizeof block)) > 0) {
+        bytes.append(block, qsizetype(got));
+        if (bytes.size() > kMaxFileBytes)
+            throw VeloraError(readError(file) + QStringLiteral(": the file is larger than 16 MB"));
+    }
+    if (got < 0) throw VeloraError(readError(file));
     return parse(bytes, file);
 }
 
@@ -189,15 +211,13 @@ void IniDocument::insertRaw(int at, const QByteArray &bytes)
     Line line;
     line.bytes = bytes;
     line.eol = QByteArrayLiteral("\r\n");
-    QStringDecoder decoder(kCodec);
-    line.text = decoder.decode(bytes);
+    line.text = decodeLine(bytes);
     m_lines.insert(at, std::move(line));
 }
 
 void IniDocument::insertLine(int at, const QString &text)
 {
-    QStringEncoder encoder(kCodec);
-    insertRaw(at, encoder.encode(text));
+    insertRaw(at, encodeLine(text));
 }
 
 bool IniDocument::lookup(const QString &section, const QString &key, QString &raw) const
@@ -244,10 +264,9 @@ void IniDocument::writeString(const QString &section, const QString &key, const 
     }
     const int at = findKey(header, key);
     if (at >= 0) {
-        QStringEncoder encoder(kCodec);
         Line &l = m_lines[at];
         l.text = text;
-        l.bytes = encoder.encode(text);
+        l.bytes = encodeLine(text);
         if (l.eol.isEmpty() && at + 1 < m_lines.size()) l.eol = QByteArrayLiteral("\r\n");
         return;
     }

@@ -2,26 +2,40 @@
 
 #include "IniFile.h"
 
-#include <QHash>
 
 QString ListSection(const QString &group, const QString &name) { return group + u'_' + name; }
 
 QStringList ReadList(const IniDocument &doc, const QString &section)
 {
-    // One pass over the section instead of count + 1 lookups.
-    QHash<QString, QString> values;
-    for (const QString &line : doc.sectionLines(section)) {
+    // One pass over the section's lines instead of count + 1 lookups: the
+    // work follows the lines the file holds, not the count it claims.
+    const QStringList lines = doc.sectionLines(section);
+    QString countText;
+    bool countSeen = false;
+    for (const QString &line : lines) {
         const int eq = line.indexOf(u'=');
-        const QString key = line.left(eq).toLower();
-        if (!values.contains(key)) values.insert(key, line.mid(eq + 1));
+        if (line.left(eq).compare(QLatin1String("count"), Qt::CaseInsensitive) == 0) {
+            countText = line.mid(eq + 1);
+            countSeen = true;
+            break;
+        }
     }
     int count = 0;
-    if (!ParseIniInteger(CleanIniValue(values.value(QStringLiteral("count"))), count) || count < 0)
-        count = 0;
+    if (!countSeen || !ParseIniInteger(CleanIniValue(countText), count) || count < 0) count = 0;
     count = qMin(count, kMaxListCount);
-    QStringList items;
-    items.reserve(count);
-    for (int i = 1; i <= count; ++i) items << CleanIniValue(values.value(QStringLiteral("s%1").arg(i)));
+    // Missing entries read as empty text; of two keys alike the first counts.
+    QStringList items(count);
+    QList<bool> filled(count, false);
+    for (const QString &line : lines) {
+        const int eq = line.indexOf(u'=');
+        if (eq < 2 || (line[0] != u's' && line[0] != u'S')) continue;
+        const QString digits = line.mid(1, eq - 1);
+        bool ok = false;
+        const int n = digits.toInt(&ok);
+        if (!ok || n < 1 || n > count || digits != QString::number(n) || filled[n - 1]) continue;
+        items[n - 1] = CleanIniValue(line.mid(eq + 1));
+        filled[n - 1] = true;
+    }
     return items;
 }
 

@@ -4,6 +4,7 @@
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
 #include "settings/TextHelpers.h"
+#include "settings/VeloraError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -109,16 +110,23 @@ NewUserOutcome RegisterNewUser(const TMain &main, const QString &nickname,
     if (QFileInfo::exists(u.UserFolder)) return NewUserOutcome::FolderExists;
     u.CreateUserFolder();
     if (u.LoginState != 0) return NewUserOutcome::FolderFailed;
-    u.WriteUserToMyIni();
-    u.WriteUserToUsersIni(main);
-    const int files = ReadIniInteger(main.CopyFileIni, QStringLiteral("user_file"),
-                                     QStringLiteral("filecount"), 0);
-    for (int i = 1; i <= files; ++i) {
-        const QString name = ReadIniString(main.CopyFileIni, QStringLiteral("user_file"),
-                                           QStringLiteral("file%1").arg(i), QString());
-        if (name.isEmpty()) continue;
-        const QString source = main.ConfigFolder + name;
-        if (QFileInfo(source).isFile()) CopyFileBytes(source, u.UserFolder + name);
+    try {
+        u.WriteUserToMyIni();
+        u.WriteUserToUsersIni(main);
+        const int files = ReadIniInteger(main.CopyFileIni, QStringLiteral("user_file"),
+                                         QStringLiteral("filecount"), 0);
+        for (int i = 1; i <= files; ++i) {
+            const QString name = ReadIniString(main.CopyFileIni, QStringLiteral("user_file"),
+                                               QStringLiteral("file%1").arg(i), QString());
+            if (name.isEmpty()) continue;
+            const QString source = main.ConfigFolder + name;
+            if (QFileInfo(source).isFile()) CopyFileBytes(source, u.UserFolder + name);
+        }
+    } catch (const VeloraError &) {
+        // The folder made a moment ago goes again: left half filled, it would
+        // refuse every later try with "用户路径已经存在。".
+        QDir(u.UserFolder).removeRecursively();
+        throw;
     }
     user = u;
     return NewUserOutcome::Created;
