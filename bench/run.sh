@@ -18,3 +18,6 @@ build/bench/bench_history "$@"
 echo
 echo "== bill import =="
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_import
+echo
+echo "== verified backups =="
+build/bench/bench_backup "$@"
