@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 EACH=${1:-15}
 [ $# -gt 0 ] && shift
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_inifile fuzz_list fuzz_fielddefs fuzz_manifest fuzz_values)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_inifile fuzz_list fuzz_fielddefs fuzz_manifest fuzz_values fuzz_fundlist fuzz_fundreply fuzz_bill)
 B=build-fuzz
 LAUNCHER=""
 command -v ccache >/dev/null 2>&1 && LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
@@ -30,9 +30,15 @@ for t in "${TARGETS[@]}"; do
   corpus="$B/corpus/$t"
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$t" ] && cp -n fuzz/seeds/"$t"/* "$corpus"/ 2>/dev/null || true
-  case "$t" in fuzz_inifile|fuzz_list|fuzz_fielddefs) cp -n "$B"/velora/config/*.ini "$corpus"/ ;; esac
+  case "$t" in
+    fuzz_inifile|fuzz_list|fuzz_fielddefs) cp -n "$B"/velora/config/*.ini "$corpus"/ ;;
+    fuzz_bill) cp -n tests/data/import/*.csv tests/data/import/*.xlsx "$corpus"/ ;;
+  esac
+  # Settings files are small; bills and workbooks may be larger.
+  maxlen=8192
+  [ "$t" = fuzz_bill ] && maxlen=65536
   log="$B/findings/$t.log"
-  if TMPDIR="$(mktemp -d)" "$B/fuzz/$t" -max_total_time="$EACH" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+  if TMPDIR="$(mktemp -d)" "$B/fuzz/$t" -max_total_time="$EACH" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$B/findings/$t-" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "$t: $runs runs in ${EACH}s, no findings"

@@ -3,12 +3,12 @@
 #include "FundListFile.h"
 #include "FundReplies.h"
 #include "app/TMain.h"
+#include "settings/AtomicFile.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString FundNameOf(const QList<TRFundlist> &list, const QString &code)
 {
@@ -77,13 +77,9 @@ QString ReadFundListDate(const QString &myIni)
 bool ReplaceFileWith(const QString &path, const QByteArray &bytes, QString *error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    // Synced and checked before the old file is replaced: a full disk never
+    // leaves an empty or cut file under the name.
+    return AtomicFile::replace(path, bytes, error);
 }
 
 QString FundServerHost(const TMain &main)
