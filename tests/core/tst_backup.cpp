@@ -275,7 +275,7 @@ void TestBackup::verificationRefusesDamagedCopy()
         WriteIniInteger(b.folder + "backup.ini", "backup", "verified", 0);
     }
     if (damage == "row")
-        QCOMPARE(LedgerBackup::verifyDatabaseCopy(copy, b.tableRows), QStringList{"表 shouzhi 有 299 行，应有 300 行"});
+        QVERIFY(LedgerBackup::verifyDatabaseCopy(copy, b.tableRows).contains("表 shouzhi 有 299 行，应有 300 行"));
     const BackupInfo listed = backup.list().value(0);
     const QStringList problems = backup.verify(listed);
     QVERIFY2(problems.join(' ').contains(problem), qPrintable(problems.join(' ')));

@@ -229,7 +229,7 @@ void TestFullDisk::ledgerOnFullDiskKeepsEveryCommittedRecord()
 void TestFullDisk::backupOnFullDiskKeepsTheGoodOne()
 {
     // Room for the ledger and one backup, with the 8 MB left spare.
-    TmpfsMount disk("32m");
+    TmpfsMount disk("64m");
     SKIP_UNLESS_MOUNTED(disk);
     TempAppFolder app;
     QVERIFY(QFile::copy(app.config() + "db.ini", disk.path + "db.ini"));

@@ -445,9 +445,12 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
         if (backup.files.contains(kDatabase)) {
             PageCopy pc;
             {
+                // Into the connection the stores share, when they have one:
+                // they see the restored ledger at once.
                 SqliteDb source(backup.folder + kDatabase, SqliteDb::Mode::ReadOnly);
-                SqliteDb target(databasePath(), SqliteDb::Mode::Create);
-                pc = copyPages(source.handle(), target.handle(), progress);
+                const std::shared_ptr<SqliteDb> target = SqliteDb::Shared(databasePath());
+                pc = copyPages(source.handle(), target->handle(), progress);
+                target->forgetFileState();
             }
             if (pc.rc == SQLITE_NOTADB || pc.rc == SQLITE_CORRUPT) {
                 // The ledger file is beyond the engine's reach: it is replaced

@@ -210,6 +210,12 @@ int SqliteDb::exec(const SqlClause &statement)
     return sqlite3_changes(m_db);
 }
 
+void SqliteDb::forgetFileState()
+{
+    clearKept();
+    m_history.reset();
+}
+
 void SqliteDb::clearKept()
 {
     for (sqlite3_stmt *st : std::as_const(m_kept)) sqlite3_finalize(st);

@@ -65,6 +65,10 @@ public:
 
     /// The change history's state on this connection (History.h).
     HistoryState &history();
+    /// Forgets what the connection learnt about the file's tables (kept
+    /// statements, the history's checks): the whole file was replaced
+    /// underneath it, by a restore.
+    void forgetFileState();
 
 private:
     void clearKept();
