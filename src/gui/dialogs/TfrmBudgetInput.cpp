@@ -84,6 +84,12 @@ void TfrmBudgetInput::build()
     txtPercent->setObjectName(QStringLiteral("txtPercent"));
     txtPercent->setReadOnly(true);
     txtPercent->setFocusPolicy(Qt::NoFocus);
+    // Shown on the window's colour, so they do not look like boxes to fill in.
+    for (NumberBox *shown : {txtMoneyReal, txtPercent}) {
+        QPalette pal = shown->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+        shown->setPalette(pal);
+    }
     txtNote = new QLineEdit(group);
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setMaxLength(80);
