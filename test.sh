@@ -12,10 +12,12 @@ fi
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 scripts/build.sh
-# A short run of every fuzz target (clang, sanitizers) with the whole suite;
-# not when arguments pick tests, nor with FUZZ=0. Longer runs: scripts/fuzz.sh 600.
+# A short run of every fuzz target (clang, sanitizers) with the whole suite:
+# a fixed number of inputs from a fixed seed, so every machine runs the same
+# inputs (the kept findings in fuzz/seeds included); not when arguments pick
+# tests, nor with FUZZ=0. Longer, exploring runs: scripts/fuzz.sh 600.
 if [ $# -eq 0 ] && [ "${FUZZ:-1}" = 1 ] && [ "${SANITIZE:-0}" != 1 ]; then
-  scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+  FUZZ_RUNS=${FUZZ_RUNS:-8000} scripts/fuzz.sh
 fi
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"

@@ -6,6 +6,9 @@
 # or a broken invariant fails the run; the input that caused it is kept in
 # build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [seconds per target, default 15] [target ...]
+# FUZZ_RUNS=n runs each target for n inputs from the fixed seed FUZZ_SEED
+# (default 1) instead of for a time: the same inputs on every machine, so the
+# short run of the test command finds the same things everywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 EACH=${1:-15}
@@ -38,10 +41,12 @@ for t in "${TARGETS[@]}"; do
   maxlen=8192
   [ "$t" = fuzz_bill ] && maxlen=65536
   log="$B/findings/$t.log"
-  if TMPDIR="$(mktemp -d)" "$B/fuzz/$t" -max_total_time="$EACH" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
+  limit=(-max_total_time="$EACH")
+  [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}")
+  if TMPDIR="$(mktemp -d)" "$B/fuzz/$t" "${limit[@]}" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$B/findings/$t-" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    echo "$t: $runs runs in ${EACH}s, no findings"
+    echo "$t: $runs runs, no findings"
   else
     failed=$((failed + 1))
     echo "$t: FINDING (see $log)"

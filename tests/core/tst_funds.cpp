@@ -177,6 +177,8 @@ void TestFunds::decimals_data()
     QTest::newRow("exponent") << "1e3" << false << qint64(0);
     QTest::newRow("two points") << "1.2.3" << false << qint64(0);
     QTest::newRow("percent") << "1.5%" << false << qint64(0);
+    QTest::newRow("30 places") << "0.000000000000000000000000000001" << true << qint64(0);
+    QTest::newRow("40 places, tiny") << "0." + QString(39, u'0') + "1" << false << qint64(0);
 }
 
 void TestFunds::decimals()

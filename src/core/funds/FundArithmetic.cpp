@@ -58,7 +58,9 @@ bool ParseExactDecimal(QStringView text, ExactDecimal &out)
         if (m != 0 || c != u'0') ++significant;
         if (significant > 30) return false;
         m = m * 10 + (c.unicode() - u'0');
-        if (point) ++scale;
+        // A decimal with more places than any amount or rate has is refused,
+        // so the powers of ten taken of the scale stay in range.
+        if (point && ++scale > 30) return false;
     }
     if (digits == 0) return false;
     out.mantissa = negative ? -m : m;
