@@ -1,7 +1,9 @@
 #include "GuiFixture.h"
 #include "StoreFixture.h"
 #include "app/Clock.h"
+#include "dialogs/GoodsPricePanel.h"
 #include "dialogs/TfrmBudgetInput.h"
+#include "dialogs/TfrmShouZhiInput.h"
 #include "dialogs/TfrmPriceInput.h"
 #include "dialogs/TfrmTransInput.h"
 #include "dialogs/TfrmTransInputFirstMoney.h"
@@ -45,6 +47,7 @@ private slots:
     void transfersAndBalances();
     void budgets();
     void prices();
+    void pricePanel();
 };
 
 void TestScreensAccounts::transfersAndBalances()
@@ -155,6 +158,31 @@ void TestScreensAccounts::prices()
         emit d->cboGoodsName->activated(-1);
         d->txtMoney->setValue(4.6);
         save(d, "price-dialog");
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+}
+
+void TestScreensAccounts::pricePanel()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->PriceStore.InsertValues({"2026-10-03", "鸡蛋", "斤", "4.2", ""});
+    w->PriceStore.InsertValues({"2026-11-05", "鸡蛋", "斤", "4.5", ""});
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->btnPrincMode->click();
+        GoodsPricePanel *p = d->PricePanel;
+        p->cboGoodsName->setCurrentIndex(p->cboGoodsName->findText("鸡蛋"));
+        emit p->cboGoodsName->activated(p->cboGoodsName->currentIndex());
+        p->txtGoodsPrice->setFocus();
+        QTest::keyClicks(p->txtGoodsPrice, "4.5");
+        p->txtGoodsCount->setFocus();
+        QTest::keyClicks(p->txtGoodsCount, "2");
+        QCOMPARE(d->txtMoney->value(), 9.0);
+        save(d, "entry-dialog-price-panel");
+        p->ClosePanel();
+        save(d, "entry-dialog-after-price-panel");
         d->close();
     });
     w->actInsertRecord->trigger();

@@ -1,5 +1,6 @@
 #include "TfrmShouZhiInput.h"
 
+#include "GoodsPricePanel.h"
 #include "QuickInputSlots.h"
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -132,6 +133,7 @@ void TfrmShouZhiInput::build()
     btnBudget = new QPushButton(QStringLiteral("查看预算情况"), rmb);
     btnBudget->setObjectName(QStringLiteral("btnBudget"));
     g->addWidget(btnBudget, 4, 3);
+    buildPricePanel(rmb, g);
     left->addWidget(rmb);
 
     groupForeignCurrency = new QGroupBox(QStringLiteral("外币输入"), this);
@@ -301,6 +303,7 @@ int TfrmShouZhiInput::exec()
     btnBudget->setVisible(budgetTable);
     lstNoteMatch->hide();
     panBudget->hide();
+    if (PricePanel) PricePanel->Hide();
     if (store().EditMode == EditChange) {
         prepareChange();
         if (!txtSource->text().isEmpty()) {
@@ -559,6 +562,44 @@ void TfrmShouZhiInput::ToggleBudget()
     panBudget->show();
 }
 
+// --- Goods price panel ---------------------------------------------------
+
+void TfrmShouZhiInput::buildPricePanel(QWidget *recordGroup, QGridLayout *grid)
+{
+    btnPrincMode = new QToolButton(recordGroup);
+    btnPrincMode->setObjectName(QStringLiteral("btnPrincMode"));
+    btnPrincMode->setToolTip(QStringLiteral("物品单价输入模式"));
+    btnPrincMode->setAccessibleName(QStringLiteral("物品单价输入模式"));
+    btnPrincMode->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    grid->addWidget(btnPrincMode, 1, 4);
+    // The panel writes price records through the price store of the main window.
+    TMoney *prices = m_host.sharedStore(QStringLiteral("price"));
+    if (!prices) {
+        btnPrincMode->hide();
+        return;
+    }
+    GoodsPricePanel::Targets targets;
+    targets.date = datDate;
+    targets.amount = txtMoney;
+    targets.note = txtNote;
+    targets.afterPriced = cboPaymode;
+    PricePanel = new GoodsPricePanel(m_host, *prices, targets, this);
+    connect(btnPrincMode, &QToolButton::clicked, this, &TfrmShouZhiInput::togglePricePanel);
+}
+
+void TfrmShouZhiInput::togglePricePanel()
+{
+    if (!PricePanel->IsOpen()) {
+        // Over the rows below the amount, as wide as the record group.
+        const QWidget *group = btnPrincMode->parentWidget();
+        const QPoint at = txtMoney->mapTo(this, QPoint(0, txtMoney->height() + 2));
+        const int left = group->mapTo(this, QPoint(8, 0)).x();
+        PricePanel->move(left, at.y());
+        PricePanel->resize(std::max(group->width() - 16, PricePanel->sizeHint().width()), PricePanel->sizeHint().height());
+    }
+    PricePanel->Toggle();
+}
+
 // --- Window size ---------------------------------------------------------
 
 void TfrmShouZhiInput::applyWindowFlags()
@@ -595,6 +636,7 @@ void TfrmShouZhiInput::done(int result)
         Slots->RemoveButtons();
         panBudget->hide();
         lstNoteMatch->hide();
+        if (PricePanel) PricePanel->Hide();
     }
     QDialog::done(result);
 }

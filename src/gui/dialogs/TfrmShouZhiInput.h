@@ -7,6 +7,7 @@
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class GoodsPricePanel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -64,6 +65,9 @@ public:
     QTabWidget *pageShouzhi;
     QListWidget *lstNoteMatch;
     QuickInputSlots *Slots = nullptr;
+    /// The goods price panel and the tool button that opens it.
+    QToolButton *btnPrincMode = nullptr;
+    GoodsPricePanel *PricePanel = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +83,8 @@ private:
     void applyWindowFlags();
     void noteTyped();
     void takeSuggestion();
+    void buildPricePanel(QWidget *recordGroup, class QGridLayout *grid);
+    void togglePricePanel();
     TMoney &store() const;
 
     ViewHost &m_host;

@@ -282,6 +282,16 @@ void TfrmMain::activate(View *view, int code, const QString &captionSuffix)
 
 void TfrmMain::showStatus(const QString &text) { panMessage->setText(text); }
 
+TMoney *TfrmMain::sharedStore(const QString &table)
+{
+    const std::pair<const char *, TMoney *> stores[] = {{"shouzhi", &ShouZhiStore}, {"trans", &TransStore},
+                                                       {"transbal", &TransBalStore}, {"budget", &BudgetStore},
+                                                       {"price", &PriceStore}, {"fund", &FundStore}};
+    for (const auto &[name, store] : stores)
+        if (table == QLatin1String(name)) return store;
+    return nullptr;
+}
+
 bool TfrmMain::Guard(const std::function<void()> &f)
 {
     try {

@@ -97,6 +97,7 @@ public:
     void editRecord() override { EditRecord(); }
     bool guard(const std::function<void()> &f) override { return Guard(f); }
     void showStatus(const QString &text) override;
+    TMoney *sharedStore(const QString &table) override;
 
     QStackedWidget *pageMain = nullptr;
     QLabel *panShouru = nullptr, *panZhichu = nullptr, *panYuE = nullptr, *lblDateRange = nullptr;

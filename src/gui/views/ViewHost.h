@@ -6,6 +6,7 @@
 class QAction;
 class QWidget;
 class TMain;
+class TMoney;
 class TUser;
 class View;
 
@@ -41,4 +42,7 @@ public:
     virtual bool guard(const std::function<void()> &f) = 0;
     /// A short text in the status bar's message pane.
     virtual void showStatus(const QString &text) = 0;
+    /// The shared store that serves `table` ("price" …), or null: a dialog
+    /// that also writes another table (the ledger's price panel) reaches it here.
+    virtual TMoney *sharedStore(const QString &table) { (void)table; return nullptr; }
 };
