@@ -149,11 +149,6 @@ void TfrmBudgetInput::build()
         if (txtMoneyBudget->value() > 0) ShowSpent();
     });
     leave->watch(txtNote, [this, leave] { leave->refuseQuote(txtNote); });
-    // A blank typed at either end of a sub-category is no part of it.
-    leave->watch(cboSubKind, [this] {
-        const QString t = cboSubKind->currentText();
-        if (t != t.trimmed()) cboSubKind->setEditText(t.trimmed());
-    });
 }
 
 void TfrmBudgetInput::fillYears()
