@@ -34,12 +34,15 @@ QString importIni(const QString &userFolder)
     return f + ImportRules::FileName();
 }
 
-bool containsAny(const QString &text, std::initializer_list<const char *> words)
+bool containsAny(const QString &text, const QStringList &words)
 {
-    for (const char *w : words)
-        if (text.contains(QString::fromUtf8(w))) return true;
+    for (const QString &w : words)
+        if (text.contains(w)) return true;
     return false;
 }
+
+// Word lists converted once: these run for every line of a large bill.
+#define WORDS(...) []() -> const QStringList & { static const QStringList w = [] { QStringList l; for (const char *x : {__VA_ARGS__}) l << QString::fromUtf8(x); return l; }(); return w; }()
 
 // The status a line has by itself, before duplicates are looked for.
 LineStatus baseStatus(const BillLine &l, QString &reason)
@@ -52,7 +55,7 @@ LineStatus baseStatus(const BillLine &l, QString &reason)
         reason = QStringLiteral("金额“%1”无法识别，请在“金额”栏改正。").arg(l.amountText);
         return LineStatus::Error;
     }
-    if (containsAny(l.state, {"关闭", "失败", "撤销", "取消", "等待", "未付款", "未支付", "超时", "已冻结"})) {
+    if (containsAny(l.state, WORDS("关闭", "失败", "撤销", "取消", "等待", "未付款", "未支付", "超时", "已冻结"))) {
         reason = QStringLiteral("交易状态：") + l.state;
         return LineStatus::Skipped;
     }
@@ -78,10 +81,11 @@ LineStatus baseStatus(const BillLine &l, QString &reason)
 QString bankName(const QString &text)
 {
     QString t = text;
-    const int paren = int(t.indexOf(QRegularExpression(QStringLiteral("[(（]"))));
+    static const QRegularExpression parenRe(QStringLiteral("[(（]"));
+    const int paren = int(t.indexOf(parenRe));
     if (paren > 0) t = t.left(paren);
-    for (const char *w : {"信用卡", "储蓄卡", "借记卡", "银行卡"}) {
-        const int at = int(t.indexOf(QString::fromUtf8(w)));
+    for (const QString &w : WORDS("信用卡", "储蓄卡", "借记卡", "银行卡")) {
+        const int at = int(t.indexOf(w));
         if (at > 0) t = t.left(at);
     }
     return t.trimmed();
@@ -90,7 +94,8 @@ QString bankName(const QString &text)
 QString withoutDigitsSuffix(const QString &text)
 {
     QString t = text;
-    const int paren = int(t.indexOf(QRegularExpression(QStringLiteral("[(（]"))));
+    static const QRegularExpression parenRe(QStringLiteral("[(（]"));
+    const int paren = int(t.indexOf(parenRe));
     if (paren > 0) t = t.left(paren);
     return t.trimmed();
 }
@@ -107,7 +112,7 @@ QString cardFrom(const QString &text, const QStringList &list, const QString &su
 
 bool isWallet(const QString &pay)
 {
-    return pay.isEmpty() || containsAny(pay, {"零钱", "余额", "账户余额"});
+    return pay.isEmpty() || containsAny(pay, WORDS("零钱", "余额", "账户余额"));
 }
 
 // Payment mode and card from the payment text when no rule says.
@@ -116,10 +121,10 @@ void payFromText(const QString &pay, const ImportLists &lists, QString &paymode,
     if (pay.contains(QStringLiteral("信用卡"))) {
         paymode = kCredit;
         cartype = cardFrom(pay, lists.crcard, QStringLiteral("信用卡"));
-    } else if (containsAny(pay, {"花呗", "白条", "信用购", "月付"})) {
+    } else if (containsAny(pay, WORDS("花呗", "白条", "信用购", "月付"))) {
         paymode = kCredit;
         cartype = withoutDigitsSuffix(pay);
-    } else if (containsAny(pay, {"储蓄卡", "借记卡", "银行"})) {
+    } else if (containsAny(pay, WORDS("储蓄卡", "借记卡", "银行"))) {
         paymode = kDebit;
         cartype = cardFrom(pay, lists.decard, QStringLiteral("借记卡"));
     } else {
@@ -166,17 +171,18 @@ QString subkindFromCategory(const BillLine &l, const QString &kind, const Import
         {"工资", "工资"}, {"薪", "工资"}, {"奖金", "奖金"}, {"收益", "投资收益"}, {"理财", "投资收益"},
         {"利息", "利息"}, {"红包", "红包礼金"}, {"报销", "报销"},
     };
+    using Pairs = QList<std::pair<QString, QString>>;
+    auto convert = [](const Pair *b, const Pair *e) {
+        Pairs out;
+        for (const Pair *p = b; p != e; ++p) out << std::pair{QString::fromUtf8(p->word), QString::fromUtf8(p->subkind)};
+        return out;
+    };
+    static const Pairs expensePairs = convert(std::begin(expense), std::end(expense));
+    static const Pairs incomePairs = convert(std::begin(income), std::end(income));
     const QStringList &list = lists.subkindsFor(kind);
     const QString text = l.category + u' ' + l.item + u' ' + l.counterparty;
-    if (kind == kExpense) {
-        for (const Pair &p : expense)
-            if (text.contains(QString::fromUtf8(p.word)) && list.contains(QString::fromUtf8(p.subkind)))
-                return QString::fromUtf8(p.subkind);
-    } else {
-        for (const Pair &p : income)
-            if (text.contains(QString::fromUtf8(p.word)) && list.contains(QString::fromUtf8(p.subkind)))
-                return QString::fromUtf8(p.subkind);
-    }
+    for (const auto &[word, subkind] : kind == kExpense ? expensePairs : incomePairs)
+        if (text.contains(word) && list.contains(subkind)) return subkind;
     const QString other = kind == kExpense ? QStringLiteral("其他支出") : QStringLiteral("其他收入");
     if (list.contains(other)) return other;
     return list.value(0);

@@ -305,6 +305,32 @@ QDateTime ParseDateTime(const QString &text, bool serialOk)
 {
     const QString t = Clean(text);
     if (t.isEmpty()) return {};
+    // The form every payment service writes, read without a pattern: it is
+    // the one a bill of 100 000 lines repeats.
+    if ((t.size() == 19 || t.size() == 10) && t[4] == u'-' && t[7] == u'-') {
+        auto num = [&](int at, int len) {
+            int v = 0;
+            for (int i = at; i < at + len; ++i) {
+                const QChar c = t[i];
+                if (c < u'0' || c > u'9') return -1;
+                v = v * 10 + (c.unicode() - u'0');
+            }
+            return v;
+        };
+        const int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
+        if (t.size() == 10 && y >= 0 && mo >= 0 && d >= 0) {
+            const QDate date(y, mo, d);
+            return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        }
+        if (t.size() == 19 && t[10] == u' ' && t[13] == u':' && t[16] == u':') {
+            const int h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
+            if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+                const QDate date(y, mo, d);
+                const QTime time(h, mi, sec);
+                return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+            }
+        }
+    }
     static const QRegularExpression re(
         QStringLiteral("^(\\d{4})[-/.年](\\d{1,2})[-/.月](\\d{1,2})日?(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?(?:\\.\\d+)?)?$"));
     static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[ T]?(\\d{2}):?(\\d{2}):?(\\d{2})?)?$"));
