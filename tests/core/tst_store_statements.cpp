@@ -22,10 +22,13 @@ private slots:
     void analysis_data();
     void analysis();
     void statistics();
+    void analysisStatisticTexts_data();
+    void analysisStatisticTexts();
     void budgetStatistic();
     void smallQueries();
     void suggestions();
     void annualTable();
+    void annualMonthsByDateText();
 };
 
 void TestStoreStatements::createTableText()
@@ -361,6 +364,39 @@ void TestStoreStatements::statistics()
     QCOMPARE(a.StatValue, 0.0);
 }
 
+void TestStoreStatements::analysisStatisticTexts_data()
+{
+    QTest::addColumn<int>("stat");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("6000") << 6000 << "select total(money) as stat from szkshouru";
+    QTest::newRow("6001") << 6001 << "select total(money) as stat from szkzhichu";
+    QTest::newRow("6002") << 6002 << "select total(money) as stat from szkday where kind = \"支出\"";
+    QTest::newRow("6003") << 6003 << "select total(money) as stat from szkday where kind = \"收入\"";
+    QTest::newRow("6004") << 6004 << "select total(money) as stat from szkpaymode where kind = \"支出\"";
+    QTest::newRow("6005") << 6005 << "select total(money) as stat from szkpaymode where kind = \"收入\"";
+    QTest::newRow("6006") << 6006 << "select total(money) as stat from szkapplyto where kind = \"支出\"";
+    QTest::newRow("6007") << 6007 << "select total(money) as stat from szkapplyto where kind = \"收入\"";
+    QTest::newRow("6008") << 6008 << "select total(money) as stat from szkapplyto0 where kind = \"支出\"";
+    QTest::newRow("6009") << 6009 << "select total(money) as stat from szkapplyto0 where kind = \"收入\"";
+    QTest::newRow("6010") << 6010 << "select total(money) as stat from szkCurrency where kind = \"支出\"";
+}
+
+void TestStoreStatements::analysisStatisticTexts()
+{
+    // The analysis store has no conditions of its own: each statistic is the
+    // documented text and runs on its empty result table as 0.
+    QFETCH(int, stat);
+    QFETCH(QString, text);
+    StoreFixture fx;
+    TMoney a;
+    for (const char *t : {"szkshouru", "szkzhichu", "szkday", "szkpaymode", "szkapplyto", "szkapplyto0", "szkcurrency"})
+        a.Open(fx.folder, t, true);
+    a.StatKind = stat;
+    a.ComputeStat();
+    QCOMPARE(a.StatSql, text);
+    QCOMPARE(a.StatValue, 0.0);
+}
+
 void TestStoreStatements::budgetStatistic()
 {
     StoreFixture fx;
@@ -466,6 +502,37 @@ void TestStoreStatements::annualTable()
     mak.ComputeStat();
     QCOMPARE(mak.StatSql, QStringLiteral("select total(money) as stat from shouzhi where kind = \"支出\" and date>=\"2011-01-01\" and date<=\"2011-12-31\""));
     QCOMPARE(mak.StatValue, 19.35);
+}
+
+void TestStoreStatements::annualMonthsByDateText()
+{
+    // A month holds the records whose date text lies from its first to its
+    // last day, compared as text; a date written any other way belongs to no
+    // month, though the year's statistic, a plain range, still counts it.
+    StoreFixture fx;
+    TMoney s;
+    s.Open(fx.folder, "shouzhi");
+    StoreFixture::addLedger(s, "2011-01-05", "支出", "餐饮", "1");
+    StoreFixture::addLedger(s, "2011-1-6", "支出", "餐饮", "20");      // not zero-padded
+    StoreFixture::addLedger(s, "2011-06-31", "支出", "餐饮", "300");   // no such day
+    StoreFixture::addLedger(s, "2011-06-30 20:00", "支出", "餐饮", "4000");
+    StoreFixture::addLedger(s, "2011-07-01", "支出", "餐饮", "0.5");
+    TMAK mak;
+    mak.Open(fx.folder, "mak", true);
+    mak.BuildAnnualTable("支出", {"餐饮"}, 2011);
+    mak.BuildSelect();
+    mak.OpenQuery();
+    const ResultSet &r = *mak.Rows();
+    QCOMPARE(r.rowCount(), 2);
+    for (int row : {0, 1}) {
+        QCOMPARE(r.number(row, 2), 1.0);  // January: 2011-01-05 only
+        QCOMPARE(r.number(row, 7), 0.0);  // June: nothing ends inside 06-01 … 06-30
+        QCOMPARE(r.number(row, 8), 0.5);  // July
+        QCOMPARE(r.number(row, 14), 1.5);
+    }
+    mak.StatKind = 6012;
+    mak.ComputeStat();
+    QCOMPARE(mak.StatValue, 4321.5);
 }
 
 QTEST_GUILESS_MAIN(TestStoreStatements)

@@ -746,8 +746,8 @@ SqlClause TMoney::ConditionSuffix() const
 
 void TMoney::ComputeStat()
 {
+    // kindFilter: 0 no condition of its own, 1 income, 2 expense, 3 "1=1 ".
     struct Stat { int kind; const char *table; const char *column; const char *fn; int kindFilter; };
-    // kindFilter: 0 none, 1 income, 2 expense; fn "sum" or "total" as shown.
     static const Stat stats[] = {
         {5000, "shouzhi", "money", "sum", 1},     {5001, "shouzhi", "money", "sum", 2},
         {6000, "szkshouru", "money", "total", 0}, {6001, "szkzhichu", "money", "total", 0},
@@ -756,23 +756,30 @@ void TMoney::ComputeStat()
         {6006, "szkapplyto", "money", "total", 2}, {6007, "szkapplyto", "money", "total", 1},
         {6008, "szkapplyto0", "money", "total", 2}, {6009, "szkapplyto0", "money", "total", 1},
         {6010, "szkCurrency", "money", "total", 2}, {6012, "shouzhi", "money", "total", 2},
-        {6013, "shouzhi", "money", "total", 1},   {6014, "budget", "money_budget", "total", 0},
+        {6013, "shouzhi", "money", "total", 1},   {6014, "budget", "money_budget", "total", 3},
     };
     const Stat *stat = nullptr;
     for (const Stat &s : stats)
         if (s.kind == StatKind) stat = &s;
+    const SqlClause suffix = ConditionSuffix();
     SqlClause s;
     if (stat) {
         const QString table = QString::fromLatin1(stat->table), column = QString::fromLatin1(stat->column);
-        s.text = QStringLiteral("select %1(%2) as stat from %3 where ").arg(QString::fromLatin1(stat->fn), column, table);
-        s.sql = QStringLiteral("select amount_total(%1) as stat from %2 where ").arg(QuoteIdent(column), QuoteIdent(table));
-        if (stat->kindFilter == 0) {
-            s.raw(QStringLiteral("1=1 "));
-        } else {
+        s.text = QStringLiteral("select %1(%2) as stat from %3").arg(QString::fromLatin1(stat->fn), column, table);
+        s.sql = QStringLiteral("select amount_total(%1) as stat from %2").arg(QuoteIdent(column), QuoteIdent(table));
+        switch (stat->kindFilter) {
+        case 0:
+            // The result tables' totals have no condition; should the store
+            // carry one, it still needs a where to follow.
+            if (!suffix.isEmpty()) s.raw(QStringLiteral(" where 1=1"));
+            break;
+        case 3: s.raw(QStringLiteral(" where 1=1 ")); break;
+        default:
+            s.raw(QStringLiteral(" where "));
             s.ident(QStringLiteral("kind")).raw(QStringLiteral(" = ")).value(stat->kindFilter == 1 ? kIncome : kExpense);
         }
     }
-    s.append(ConditionSuffix());
+    s.append(suffix);
     StatSql = s.text;
     if (statFromRows()) return;
     const QVariant v = Connection().scalar(s);
@@ -825,23 +832,47 @@ void TMAK::BuildAnnualTable(const QString &kind, const QStringList &subkinds, in
     SqliteDb &db = Connection();
     AnalysisYear = year;
     const QString begin = DateText(QDate(year, 1, 1)), end = DateText(QDate(year, 12, 31));
-    // Every month sum of the year in one grouped pass instead of twelve sums
-    // per sub-category: per sub-category and month all records, and beside it
-    // the records of the analysed kind, which add up to the "小计" row.
+    // Every sum of the year in one grouped pass instead of twelve sums per
+    // sub-category: per sub-category and date text all records, and beside it
+    // the records of the analysed kind, which add up to the "小计" row. Each
+    // date text then goes to the month whose first and last day enclose it,
+    // compared as text exactly as a month's own range would.
+    std::array<QByteArray, 12> firstDay, lastDay;
+    for (int m = 1; m <= 12; ++m) {
+        const QDate first(year, m, 1);
+        firstDay[size_t(m - 1)] = DateText(first).toUtf8();
+        lastDay[size_t(m - 1)] = DateText(first.addMonths(1).addDays(-1)).toUtf8();
+    }
+    auto monthOf = [&](const QByteArray &date) {
+        for (int m = 0; m < 12; ++m)
+            if (date >= firstDay[size_t(m)] && date <= lastDay[size_t(m)]) return m;
+        return -1;
+    };
     QHash<QString, std::array<Amount, 12>> bySubkind;
     std::array<Amount, 12> totals{};
     SqlClause grouped;
-    grouped.sql = QStringLiteral("SELECT \"subkind\", CAST(substr(\"date\",6,2) AS INTEGER) AS m, amount_total(\"money\"), "
+    grouped.sql = QStringLiteral("SELECT \"subkind\", \"date\", amount_total(\"money\"), "
                                  "amount_total(CASE WHEN \"kind\"=? THEN \"money\" END) "
-                                 "FROM \"shouzhi\" WHERE \"date\">=? AND \"date\"<=? GROUP BY \"subkind\", m");
+                                 "FROM \"shouzhi\" WHERE \"date\">=? AND \"date\"<=? GROUP BY \"subkind\", \"date\"");
     grouped.text = grouped.sql;
     grouped.binds << kind << begin << end;
+    QByteArray lastDate;
+    int lastMonth = -1;
     db.query(grouped, [&](sqlite3_stmt *st) {
-        const int m = sqlite3_column_int(st, 1);
-        if (m < 1 || m > 12) return;
+        if (sqlite3_column_type(st, 1) != SQLITE_TEXT) return;
+        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        const QByteArray date(p, sqlite3_column_bytes(st, 1));
+        if (date != lastDate) {
+            lastDate = date;
+            lastMonth = monthOf(date);
+        }
+        if (lastMonth < 0) return;
+        const size_t m = size_t(lastMonth);
+        totals[m] += Amount::fromUnits(sqlite3_column_int64(st, 3));
+        // A record without a sub-category belongs to no row of the list.
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL) return;
         const QString sub = ValueText(SqliteDb::columnValue(st, 0));
-        bySubkind[sub][size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 2));
-        totals[size_t(m - 1)] += Amount::fromUnits(sqlite3_column_int64(st, 3));
+        bySubkind[sub][m] += Amount::fromUnits(sqlite3_column_int64(st, 2));
     });
 
     auto rowValues = [](const QString &sub, const std::array<Amount, 12> &months) {
