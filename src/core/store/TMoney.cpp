@@ -6,6 +6,7 @@
 #include "SqliteDb.h"
 #include "StoreError.h"
 #include "StoreGrid.h"
+#include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
@@ -247,6 +248,24 @@ void TMoney::OpenQuery()
         Grid->setRows(m_rows);
         SetupGridColumns(*Grid);
     }
+}
+
+void TMoney::RoundColumnHalfEven(const QString &column, int decimals)
+{
+    if (!m_rows) return;
+    const int col = m_rows->columnIndex(column);
+    if (col < 0) return;
+    const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        const ResultSet::CellType t = m_rows->type(r, col);
+        if (t != ResultSet::Float && t != ResultSet::Integer) continue;
+        const double v = m_rows->number(r, col);
+        const double rounded = FormatNumber(std::fabs(v), pattern, Rounding::HalfToEven).toDouble();
+        m_rows->setNumber(r, col, v < 0 ? -rounded : rounded);
+    }
+    // The rows no longer are what the SELECT gives.
+    m_rowsCurrent = false;
+    if (Grid) Grid->setRows(m_rows);
 }
 
 void TMoney::HideColumns(const QString &names)

@@ -124,6 +124,10 @@ public:
     /// hand (figures a view computes for what it shows); the table is not
     /// written. The grid shows it once its columns are set up again.
     void SetRowNumber(int row, const QString &column, double value);
+    /// Rounds the numbers of `column` in the rows in hand to `decimals`
+    /// places, halves to the even neighbour (read as the decimal the number
+    /// shows, so 12.345 is a half), and shows the rows again.
+    void RoundColumnHalfEven(const QString &column, int decimals);
     void HideColumns(const QString &names);
     void SetDateClause();
     void SetYearMonthClause(int year, int month);
