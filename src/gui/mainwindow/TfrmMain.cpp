@@ -16,6 +16,8 @@
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
 #include "views/PriceView.h"
+#include "views/MakView.h"
+#include "views/SZKindView.h"
 #include "views/ShouZhiView.h"
 #include "views/TransView.h"
 #include "views/View.h"
@@ -203,6 +205,8 @@ void TfrmMain::createPages()
     registerView(new ShouZhiView(*this, ShouZhiStore, pageMain));
     registerView(new TransView(*this, TransStore, TransBalStore, ShouZhiStore, pageMain));
     registerView(new BudgetView(*this, BudgetStore, pageMain));
+    registerView(new SZKindView(*this, AnalysisStore, ShouZhiStore, Chart, pageMain));
+    registerView(new MakView(*this, MakStore, pageMain));
 
     auto *right = new QVBoxLayout;
     right->addWidget(pageMain, 1);
@@ -478,13 +482,6 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     if (!m_closed) {
         m_closed = true;
         try {
-            // The per-assignee menu entries of the analysis view.
-            if (!User.ListIni.isEmpty()) {
-                const int count = ReadIniInteger(User.ListIni, QStringLiteral("shouzhi_applyto"), QStringLiteral("count"), 0);
-                for (int i = 0; i < count; ++i)
-                    for (int tag : {301 + i, 401 + i})
-                        if (QObject *o = FindComponentByTag(this, tag)) o->deleteLater();
-            }
             if (User.LoginState == LoginOk)
                 WriteIniString(User.MyIni, QStringLiteral("fund"), QStringLiteral("csv2array"), QStringLiteral("0"));
             for (View *v : m_views) v->closing();

@@ -1,0 +1,88 @@
+#pragma once
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+class QBarSeries;
+class QCategoryAxis;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QPieSeries;
+class QPrinter;
+class QPushButton;
+class QToolBar;
+class QValueAxis;
+class TMoney;
+struct TChart;
+
+/// The chart window ("Lumbrook-图表"): the analysis shown in the category
+/// analysis view drawn as a bar, pie or line chart. The settings come from
+/// the user's chart.ini, section "chart_<ChartId>", and are only read: the
+/// series buttons change the chart of this showing alone. The points are the
+/// rows the analysis grid shows, in its order: labels from the column named
+/// XLabel, values from the column named YValues.
+class TfrmChart : public QDialog {
+    Q_OBJECT
+public:
+    TfrmChart(TChart &chart, const TMoney &analysis, const QString &chartIni, QWidget *parent = nullptr);
+    ~TfrmChart() override;
+
+    /// Reads the chart's section of chart.ini (defaults for missing keys),
+    /// then draws. Runs when the window is shown.
+    void LoadSettings();
+    /// Draws the series of SeriesType from the grid's rows; the two others are hidden.
+    void Draw();
+    /// Switches the series (4000 bar, 4001 pie, 4002 line) and draws again.
+    void SetSeriesType(int type);
+
+    /// The labels and values of the points, in the grid's order.
+    const QStringList &PointLabels() const { return m_labels; }
+    const QList<double> &PointValues() const { return m_values; }
+    /// The colour of point i.
+    static QColor PointColour(int i);
+    /// More points than this are drawn without value marks: their marks
+    /// could not be told apart, and thousands of marks take seconds to lay out.
+    static constexpr int kMaxMarkedPoints = 500;
+
+    /// The chart as a picture of its window size.
+    QImage ChartImage() const;
+    /// Saves the chart as a PNG file; false when the file cannot be written.
+    bool SaveImage(const QString &file) const;
+    /// Prints the chart on one page of `printer`, inside its print margins.
+    void PrintChart(QPrinter *printer) const;
+    /// Puts the chart on the clipboard as a picture.
+    void CopyToClipboard() const;
+    /// The colours the bars are filled with now, left to right (after the chart was laid out).
+    QList<QColor> BarFillColours() const;
+
+    QChart *chart() const { return m_chart; }
+    QChartView *DBChart1;
+    QBarSeries *barseries1;
+    QPieSeries *pieSeries1;
+    QLineSeries *lineSeries1;
+    QCategoryAxis *axisX;
+    QValueAxis *axisY;
+    QToolBar *toolbarChart;
+    QPushButton *btnBar, *btnPie, *btnLine, *btnClose;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void saveImageCommand();
+    void printCommand();
+    void updateAxisLabels();
+    void updateLineColours();
+    void colourBars();
+
+    TChart &m_settings;
+    const TMoney &m_analysis;
+    QString m_chartIni;
+    QChart *m_chart;
+    QStringList m_labels;
+    QList<double> m_values;
+    int m_labelStep = 0;
+    bool m_loaded = false;
+};
