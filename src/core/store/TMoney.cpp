@@ -265,7 +265,10 @@ void TMoney::RoundColumnHalfEven(const QString &column, int decimals)
     }
     // The rows no longer are what the SELECT gives.
     m_rowsCurrent = false;
-    if (Grid) Grid->setRows(m_rows);
+    if (Grid) {
+        Grid->setRows(m_rows);
+        SetupGridColumns(*Grid);
+    }
 }
 
 void TMoney::HideColumns(const QString &names)

@@ -195,7 +195,10 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
     for (QAbstractSeries *s : m_chart->series()) s->setVisible(false);
     connect(m_chart, &QChart::plotAreaChanged, this, [this] {
         updateAxisLabels();
+        updateBarMarks();
         updateLineColours();
+        // The bars are laid out anew after the plot area changed.
+        QMetaObject::invokeMethod(this, [this] { colourBars(); }, Qt::QueuedConnection);
     });
 
     auto *panel = new QWidget(this);
@@ -310,26 +313,33 @@ void TfrmChart::Draw()
         // Room above the highest bar for its value mark.
         axisY->setRange(lo < 0 ? lo * 1.08 : 0, hi > 0 ? hi * 1.08 : 0);
         axisY->applyNiceNumbers();
+        axisY->setLabelFormat(axisY->max() - axisY->min() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
         axisX->setRange(-0.5, std::max(n, 1) - 0.5);
         m_labelStep = 0;
         updateAxisLabels();
     }
 
     if (type == ChartPie) {
+        // A slice is as large as its amount; a negative sum (refunds) takes the
+        // room of its size and keeps its sign in the mark.
+        double whole = 0;
+        for (double v : m_values) whole += std::fabs(v);
         QList<QPieSlice *> slices;
         slices.reserve(n);
         for (int i = 0; i < n; ++i) {
-            auto *slice = new QPieSlice(FormatNumber(m_values[i], QStringLiteral(",#0.00")), m_values[i]);
+            auto *slice = new QPieSlice(FormatNumber(m_values[i], QStringLiteral(",#0.00")), std::fabs(m_values[i]));
             slice->setBrush(sliceBrush(PointColour(i)));
             slice->setPen(QPen(Qt::white, 1));
-            slice->setLabelVisible(marks);
+            // A mark where it can be read: slices of at least 1.5 per cent.
+            slice->setLabelVisible(marks && whole > 0 && std::fabs(m_values[i]) / whole >= 0.015);
             slices << slice;
         }
         // One call for all the slices.
         pieSeries1->append(slices);
         pieSeries1->setVisible(true);
-        // The legend names each slice by its label, while the slices show values.
-        const bool legend = n > 0 && n <= 40;
+        // The legend names each slice by its label, while the slices show
+        // values; it shows while its entries fit beside the pie.
+        const bool legend = n > 0 && n <= kMaxLegendEntries;
         if (legend) {
             const QList<QLegendMarker *> markers = m_chart->legend()->markers(pieSeries1);
             for (int i = 0; i < markers.size() && i < n; ++i) markers[i]->setLabel(m_labels[i]);
@@ -352,8 +362,8 @@ void TfrmChart::Draw()
         set->setPen(QPen(QColor(0x40, 0x40, 0x40), 0));
         set->setLabelColor(Qt::black);
         barseries1->append(set);
-        barseries1->setLabelsVisible(marks);
         barseries1->setVisible(true);
+        updateBarMarks();
         btnBar->setFocus();
     }
     DBChart1->update();
@@ -369,8 +379,9 @@ void TfrmChart::updateAxisLabels()
     const int probe = std::min(n, 200);
     for (int i = 0; i < probe; ++i) widest = std::max(widest, fm.horizontalAdvance(m_labels[i]));
     const double width = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : 600;
-    const double perLabel = width / std::max(n, 1);
-    const int step = std::max(1, int(std::ceil((widest + 12) / perLabel)));
+    // The axis gives each of k labels a k+1-th of its width, less padding.
+    const int fit = std::max(1, int(width / (widest + 16)) - 1);
+    const int step = std::max(1, (n + fit - 1) / fit);
     if (step == m_labelStep) return;
     m_labelStep = step;
     for (const QString &l : axisX->categoriesLabels()) axisX->remove(l);
@@ -383,6 +394,25 @@ void TfrmChart::updateAxisLabels()
     shown = distinctLabels(shown);
     axisX->setStartValue(-0.5);
     for (int k = 0; k < shown.size(); ++k) axisX->append(shown[k], at[k]);
+}
+
+void TfrmChart::updateBarMarks()
+{
+    if (!barseries1->isVisible()) return;
+    const int n = int(m_values.size());
+    // Value marks where they can be read: upright while they fit across a
+    // bar, turned on their side while a line of text fits, else none (and
+    // thousands of marks would take seconds to lay out).
+    const QFontMetrics fm(barseries1->barSets().isEmpty() ? font() : barseries1->barSets()[0]->labelFont());
+    int widest = 1;
+    for (int i = 0; i < std::min(n, kMaxMarkedPoints); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(QString::number(m_values[i], 'g', 15)));
+    const double width = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : 600;
+    const double perBar = width / std::max(n, 1);
+    const bool upright = perBar >= widest + 4;
+    const bool sideways = !upright && perBar >= fm.height() + 2;
+    barseries1->setLabelsAngle(upright ? 0 : -90);
+    barseries1->setLabelsVisible(n <= kMaxMarkedPoints && (upright || sideways));
 }
 
 void TfrmChart::updateLineColours()

@@ -45,6 +45,8 @@ public:
     /// More points than this are drawn without value marks: their marks
     /// could not be told apart, and thousands of marks take seconds to lay out.
     static constexpr int kMaxMarkedPoints = 500;
+    /// A pie of more slices than this has no legend: the entries would not fit.
+    static constexpr int kMaxLegendEntries = 15;
 
     /// The chart as a picture of its window size.
     QImage ChartImage() const;
@@ -74,6 +76,7 @@ private:
     void saveImageCommand();
     void printCommand();
     void updateAxisLabels();
+    void updateBarMarks();
     void updateLineColours();
     void colourBars();
 

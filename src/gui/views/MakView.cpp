@@ -93,6 +93,7 @@ void MakView::buildToolbar()
     spinMAKYear->setStatusTip(hint.section(u'|', 0, 0));
     spinMAKYear->setAccessibleDescription(hint.section(u'|', 0, 0));
     lblMAKYear->setBuddy(spinMAKYear);
+    spinMAKYear->setAccessibleName(QStringLiteral("年份"));
     RzToolbar3->addWidget(spinMAKYear);
 }
 

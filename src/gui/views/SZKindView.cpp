@@ -195,11 +195,8 @@ ViewPanes SZKindView::panes()
 
 void SZKindView::RebuildApplytoMenus()
 {
-    for (QMenu *m : {mnuApplytoZhichuSubkind, mnuApplytoShouruSubkind}) {
-        const QList<QAction *> old = m->actions();
-        m->clear();
-        qDeleteAll(old);
-    }
+    // The menus own their items: clearing deletes them.
+    for (QMenu *m : {mnuApplytoZhichuSubkind, mnuApplytoShouruSubkind}) m->clear();
     const QStringList names = ReadList(m_host.user().ListIni, QStringLiteral("shouzhi"), QStringLiteral("applyto"));
     for (int i = 0; i < names.size(); ++i) {
         const QString name = names[i];
@@ -234,11 +231,8 @@ void SZKindView::loggedIn()
 void SZKindView::closing()
 {
     // The per-assignee items go with the window.
-    for (QMenu *m : {mnuApplytoZhichuSubkind, mnuApplytoShouruSubkind}) {
-        const QList<QAction *> old = m->actions();
-        m->clear();
-        qDeleteAll(old);
-    }
+    // The menus own their items: clearing deletes them.
+    for (QMenu *m : {mnuApplytoZhichuSubkind, mnuApplytoShouruSubkind}) m->clear();
 }
 
 void SZKindView::readColourSettings()

@@ -1,0 +1,829 @@
+#include "AccessibleNames.h"
+#include "GuiFixture.h"
+#include "StoreFixture.h"
+#include "app/Clock.h"
+#include "app/rSZKind.h"
+#include "chart/TfrmChart.h"
+#include "settings/IniFile.h"
+#include "settings/NumberedList.h"
+#include "store/StoreGrid.h"
+#include "views/MakView.h"
+#include "views/SZKindView.h"
+#include "views/ShouZhiView.h"
+#include "widgets/FrozenColumnsGridView.h"
+#include "widgets/StoreGridView.h"
+#include "widgets/ToolbarLayout.h"
+
+#include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include <set>
+
+// The category analysis with its chart window, and the annual analysis, as a
+// family uses them: opened from the group bar over the ledger they keep.
+class TestAnalysisViews : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2011, 9, 15), QTime(9, 0))); }
+    void cleanup() { Clock::reset(); }
+    void szkToolbarAndMenus();
+    void openingRunsDailyExpense();
+    void everyCommand_data();
+    void everyCommand();
+    void rangeAndSearchOfTheLedger();
+    void averagesAndEmptyResult();
+    void rowColours();
+    void assigneeSubmenus();
+    void chartSeries_data();
+    void chartSeries();
+    void chartDefaultsAndAssigneeTitle();
+    void chartTools();
+    void szkToolbarLayoutSavedAndRestored();
+    void annualToolbarAndOpening();
+    void annualEdgeCases();
+    void annualOtherYearAndKind();
+    void annualFixedColumns();
+    void screens();
+
+private:
+    static QString pane(TfrmMain *w, const char *name) { return Find<QLabel>(w, name)->text(); }
+    static SZKindView *szk(TfrmMain *w) { return static_cast<SZKindView *>(w->ViewFor(ViewSZKind)); }
+    static MakView *mak(TfrmMain *w) { return static_cast<MakView *>(w->ViewFor(ViewMak)); }
+    static ShouZhiView *ledger(TfrmMain *w) { return static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi)); }
+    static StoreGrid *szkGrid(TfrmMain *w) { return szk(w)->gridView()->grid(); }
+    static void add(TfrmMain *w, const QString &date, const QString &kind, const QString &subkind, const QString &money,
+                    const QString &paymode = QStringLiteral("现金"), const QString &applyto = QStringLiteral("全家"),
+                    const QString &currency = {}, const QString &note = {})
+    {
+        w->ShouZhiStore.InsertValues({date, kind, subkind, money, paymode, QString(), note, QString(), currency,
+                                      QStringLiteral("0"), QStringLiteral("0"), applyto, QString(), {}, {}, {}, {}});
+    }
+    /// A September with a little of everything, and one record in October and in 2010.
+    static void september(TfrmMain *w)
+    {
+        add(w, "2011-09-01", "支出", "餐饮", "10.1");
+        add(w, "2011-09-01", "支出", "餐饮", "20.2", "信用卡", "孩子", "美元", "生日蛋糕");
+        add(w, "2011-09-02", "支出", "交通", "5");
+        add(w, "2011-09-03", "收入", "工资", "8000", "借记卡");
+        add(w, "2011-09-05", "收入", "奖金", "12.34", "现金", "爸爸");
+        add(w, "2011-09-05", "收入", "奖金", "12.35", "现金", "爸爸");
+        add(w, "2011-09-06", "支出", "通讯", "12.35");
+        add(w, "2011-09-30", "支出", "通讯", "12.36");
+        add(w, "2011-10-01", "支出", "餐饮", "1500", "现金", "孩子", "美元");
+        add(w, "2010-12-31", "支出", "餐饮", "7");
+    }
+    /// Column texts of the grid as shown, one line per row, cells joined by "|".
+    static QStringList shown(StoreGrid *g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->columnCount(); ++c) cells << g->cellText(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    static QStringList controlNames(QToolBar *bar)
+    {
+        QStringList out;
+        for (QAction *a : bar->actions()) out << bar->widgetForAction(a)->objectName();
+        return out;
+    }
+    static void save(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VELORA_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        QTest::qWait(100);
+        QVERIFY(w->grab().save(dir + "/" + name + ".png"));
+    }
+};
+
+void TestAnalysisViews::szkToolbarAndMenus()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QVERIFY(w->Action("actFuncSZKind")->isEnabled());
+    QVERIFY(w->Action("actFuncMAK")->isEnabled());
+    auto *bar = Find<QToolBar>(w.get(), "toolbarSZK");
+    QCOMPARE(controlNames(bar), (QStringList{"btnSZKDay", "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto", "btnSZKCurrency",
+                                             "btnSZKChart", "RzToolButton1", "RzToolButton2", "spacerSZK", "RzToolButton17"}));
+    const QStringList captions{"按照日期", "按照收支类别", "按照支付方式", "按照分配到", "按照外币", "图表"};
+    const QStringList hints{"按照日期对支出或收入归类分析", "按照支出和收入的子类进行归类分析", "按照支付方式进行归类分析",
+                            "按照分配到进行收支的归类分析", "按照收入和支出时的币种进行归类分析", "显示当前收支归类分析数据的图表"};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions()[i]));
+        QCOMPARE(b->text(), captions[i]);
+        QCOMPARE(b->toolTip(), hints[i]);
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+    QCOMPARE(Find<QToolButton>(w.get(), "btnSZKCurrency")->defaultAction()->objectName(), QStringLiteral("actSZKCurrency"));
+    QCOMPARE(Find<QToolButton>(w.get(), "btnSZKChart")->defaultAction()->objectName(), QStringLiteral("actSZKChart"));
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton1")->defaultAction(), w->Action("actFuncPrintPreview"));
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton2")->defaultAction(), w->Action("actFuncPrint"));
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton17")->defaultAction(), w->Action("actFuncCustomToolbar"));
+
+    // The menus in order; each command carries the number of its row of the analysis kinds.
+    auto items = [&](const char *menu) {
+        QStringList out;
+        for (QAction *a : Find<QMenu>(w.get(), menu)->actions()) {
+            if (a->isSeparator()) out << "-";
+            else if (a->menu()) out << a->menu()->objectName() + ":" + a->text();
+            else out << a->objectName() + ":" + a->text() + ":" + QString::number(a->property("tag").toInt());
+        }
+        return out;
+    };
+    QCOMPARE(items("mnuSZKDay"), (QStringList{"actSZKDayZhichu:按照日期-支出归类:1", "actSZKDayShouru:按照日期-收入归类:8"}));
+    QCOMPARE(items("mnuSZKKind"), (QStringList{"actSZKZhiChu:按照收支类别-支出归类:3", "actSZKShouRu:按照收支类别-收入归类:2"}));
+    QCOMPARE(items("mnuSZKPaymode"), (QStringList{"actSZKPaymodeZhichu:按照支付方式-支出归类:4", "actSZKPaymodeShouru:按照支付方式-收入归类:5"}));
+    QCOMPARE(items("mnuSZKApplyto"),
+             (QStringList{"actSZKApplytoZhihu0:按照分配到-支出归类:11", "actSZKApplytoShouru0:按照分配到-收入归类:12",
+                          "actSZKApplytoZhichu:按照分配到-支出的子类归类:6", "actSZKApplytoShouru:按照分配到-收入的子类归类:7", "-",
+                          "mnuApplytoZhichuSubkind:按照分配到-支出的子类到", "mnuApplytoShouruSubkind:按照分配到-收入的子类到"}));
+    QCOMPARE(Find<QAction>(w.get(), "actSZKCurrency")->property("tag").toInt(), 9);
+    for (const char *name : {"btnSZKDay", "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto"})
+        QVERIFY(Find<QToolButton>(w.get(), name)->menu());
+    // Every control can be named by a screen reader.
+    w->Action("actFuncSZKind")->trigger();
+    const QStringList unnamed = UnnamedInputs(szk(w.get()));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("\n")));
+    // Ctrl+A, change and delete do nothing here.
+    QVERIFY(!w->actInsertRecord->isEnabled());
+    QVERIFY(!w->actEditRecord->isEnabled());
+}
+
+void TestAnalysisViews::openingRunsDailyExpense()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(w->Main.CurrentView, 2);
+    QCOMPARE(w->pageMain->currentWidget()->objectName(), QStringLiteral("tabSZKind"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照日期-支出归类"));
+    QCOMPARE(w->AnalysisStore.TableName, QStringLiteral("szkday"));
+    // The ledger shows all records: so does the analysis, ordered by amount.
+    QCOMPARE(shown(szkGrid(w.get())), (QStringList{"2011-09-02|支出|5.00", "2010-12-31|支出|7.00", "2011-09-06|支出|12.35",
+                                                   "2011-09-30|支出|12.36", "2011-09-01|支出|30.30", "2011-10-01|支出|1,500.00"}));
+    QCOMPARE(szkGrid(w.get())->column(0).heading, QStringLiteral("日期"));
+    QCOMPARE(szkGrid(w.get())->column(2).heading, QStringLiteral("金额"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 1,567.01"));
+    QCOMPARE(pane(w.get(), "panShouru"), QString());
+    QCOMPARE(pane(w.get(), "panYuE"), QString());
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("日期：全部"));
+    QCOMPARE(w->findChild<QToolButton *>("btnSZKDay")->isVisible(), true);
+}
+
+void TestAnalysisViews::everyCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("income");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1") << "actSZKDayZhichu" << "按照日期-支出归类" << "szkday" << false << "1,567.01" << 6;
+    QTest::newRow("8") << "actSZKDayShouru" << "按照日期-收入归类" << "szkday" << true << "8,024.69" << 2;
+    QTest::newRow("2") << "actSZKShouRu" << "按照收支类别-收入归类" << "szkshouru" << true << "8,024.69" << 2;
+    QTest::newRow("3") << "actSZKZhiChu" << "按照收支类别-支出归类" << "szkzhichu" << false << "1,567.01" << 3;
+    QTest::newRow("4") << "actSZKPaymodeZhichu" << "按照支付方式-支出归类" << "szkpaymode" << false << "1,567.01" << 2;
+    QTest::newRow("5") << "actSZKPaymodeShouru" << "按照支付方式-收入归类" << "szkpaymode" << true << "8,024.69" << 2;
+    QTest::newRow("6") << "actSZKApplytoZhichu" << "按照分配到-支出的子类归类" << "szkapplyto" << false << "1,567.01" << 4;
+    QTest::newRow("7") << "actSZKApplytoShouru" << "按照分配到-收入的子类归类" << "szkapplyto" << true << "8,024.69" << 2;
+    QTest::newRow("9") << "actSZKCurrency" << "按照外币-支出归类" << "szkcurrency" << false << "1,520.20" << 1;
+    QTest::newRow("11") << "actSZKApplytoZhihu0" << "按照分配到-支出归类" << "szkapplyto0" << false << "1,567.01" << 2;
+    QTest::newRow("12") << "actSZKApplytoShouru0" << "按照分配到-收入归类" << "szkapplyto0" << true << "8,024.69" << 2;
+}
+
+void TestAnalysisViews::everyCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, caption);
+    QFETCH(QString, table);
+    QFETCH(bool, income);
+    QFETCH(QString, total);
+    QFETCH(int, rows);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), command)->trigger();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-") + caption);
+    QCOMPARE(w->AnalysisStore.TableName, table);
+    QCOMPARE(szkGrid(w.get())->rowCount(), rows);
+    // The analysis's total in its pane; the other pane and the balance cleared.
+    QCOMPARE(pane(w.get(), income ? "panShouru" : "panZhichu"), QString(income ? "收入: " : "支出: ") + total);
+    QCOMPARE(pane(w.get(), income ? "panZhichu" : "panShouru"), QString());
+    QCOMPARE(pane(w.get(), "panYuE"), QString());
+    // Ordered by amount, smallest first.
+    const int money = szkGrid(w.get())->columnIndex("money");
+    for (int r = 1; r < rows; ++r)
+        QVERIFY(szkGrid(w.get())->cellValue(r - 1, money).toDouble() <= szkGrid(w.get())->cellValue(r, money).toDouble());
+    QCOMPARE(szkGrid(w.get())->column(money).heading, QStringLiteral("金额"));
+}
+
+void TestAnalysisViews::rangeAndSearchOfTheLedger()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    // The ledger shows this month (September): the analysis covers it alone.
+    w->Action("actShouZhiQueryThisMonth")->trigger();
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 60.01"));
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("从2011-09-01到2011-09-30"));
+    QCOMPARE(w->AnalysisStore.AnalysisBegin, QStringLiteral("2011-09-01"));
+    Find<QAction>(w.get(), "actSZKCurrency")->trigger();
+    QCOMPARE(shown(szkGrid(w.get())), (QStringList{"美元|支出|餐饮|20.20"}));
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("从2011-09-01到2011-09-30"));
+
+    // A note search in the ledger finds one record; the analyses still count the whole range.
+    w->Action("actFuncShouZhi")->trigger();
+    w->Action("actSearch")->trigger();
+    Find<QLineEdit>(w.get(), "txtSZSearchNoteKeyword")->setText("生日");
+    Find<QPushButton>(w.get(), "btnSZSearchNote")->click();
+    QCOMPARE(ledger(w.get())->grid()->grid()->rowCount(), 1);
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 60.01"));
+    Find<QAction>(w.get(), "actSZKApplytoShouru0")->trigger();
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 8,024.69"));
+
+    // The ledger back to all records (the search still on): every record counts.
+    w->Action("actFuncShouZhi")->trigger();
+    w->Action("actShouZhiQueryAll")->trigger();
+    QCOMPARE(ledger(w.get())->grid()->grid()->rowCount(), 1);
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 1,567.01"));
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("日期：全部"));
+    QVERIFY(!w->AnalysisStore.AnalysisRangeOn);
+
+    // A single day of the daily strip: the analysis of that day.
+    w->Action("actFuncShouZhi")->trigger();
+    w->Action("actSearch")->trigger(); // closes the search
+    w->Action("actShouZhiDay")->trigger();
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2011-09-15"));
+    QCOMPARE(szkGrid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 0.00"));
+}
+
+void TestAnalysisViews::averagesAndEmptyResult()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    // Nothing recorded yet: an empty grid and 0.00.
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(szkGrid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 0.00"));
+    Find<QAction>(w.get(), "actSZKShouRu")->trigger();
+    QCOMPARE(szkGrid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 0.00"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QString());
+
+    september(w.get());
+    Find<QAction>(w.get(), "actSZKShouRu")->trigger();
+    // 12.345 shows 12.34: halves go to the even neighbour.
+    QCOMPARE(shown(szkGrid(w.get())), (QStringList{"收入|奖金|24.69|2|12.34", "收入|工资|8,000.00|1|8,000.00"}));
+    QCOMPARE(szkGrid(w.get())->column(3).heading, QStringLiteral("笔数"));
+    QCOMPARE(szkGrid(w.get())->column(4).heading, QStringLiteral("平均金额"));
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    // 12.355 shows 12.36.
+    QCOMPARE(shown(szkGrid(w.get())),
+             (QStringList{"支出|交通|5.00|1|5.00", "支出|通讯|24.71|2|12.36", "支出|餐饮|1,537.30|4|384.32"})); // 384.325: a half, to the even 2
+}
+
+void TestAnalysisViews::rowColours()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKApplytoZhihu0")->trigger();
+    auto *view = szk(w.get());
+    view->gridView()->repaint(); // reads the large-expense settings
+    // 全家 39.81 peach; 孩子 1520.20 at or above 1000: pink.
+    QCOMPARE(view->RowColour(0), QColor(0xFF, 0xE4, 0xD0));
+    QCOMPARE(view->RowColour(1), QColor(0xFF, 0x98, 0xD0));
+    WriteIniString(w->User.MyIni, "shouzhi", "showbigcolor", "0");
+    view->gridView()->repaint();
+    QCOMPARE(view->RowColour(1), QColor(0xFF, 0xE4, 0xD0));
+    Find<QAction>(w.get(), "actSZKApplytoShouru0")->trigger();
+    QCOMPARE(view->RowColour(0), QColor(0xC0, 0xDC, 0xC0));
+    const QModelIndex i = view->gridView()->model()->index(0, 1);
+    QCOMPARE(view->gridView()->model()->data(i, Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0));
+}
+
+void TestAnalysisViews::assigneeSubmenus()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    SaveList(w->User.ListIni, "shouzhi", "applyto", {"全家", "爸爸", "孩子", "R&D"});
+    w->Action("actFuncSZKind")->trigger();
+    auto *zhichu = Find<QMenu>(w.get(), "mnuApplytoZhichuSubkind");
+    auto *shouru = Find<QMenu>(w.get(), "mnuApplytoShouruSubkind");
+    auto entries = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions()) out << a->data().toString() + ":" + QString::number(a->property("tag").toInt());
+        return out;
+    };
+    QCOMPARE(entries(zhichu), (QStringList{"全家:301", "爸爸:302", "孩子:303", "R&D:304"}));
+    QCOMPARE(entries(shouru), (QStringList{"全家:401", "爸爸:402", "孩子:403", "R&D:404"}));
+    // Captions as they are: no accelerator letter; "&" shows as itself.
+    QCOMPARE(zhichu->actions()[1]->text(), QStringLiteral("爸爸"));
+    QCOMPARE(zhichu->actions()[3]->text(), QStringLiteral("R&&D"));
+    QCOMPARE(zhichu->actions()[3]->iconText(), QStringLiteral("R&D"));
+
+    zhichu->actions()[2]->trigger();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照分配到-支出归类1"));
+    QCOMPARE(w->AnalysisStore.QueryKind, 2112);
+    QCOMPARE(w->AnalysisStore.ApplyToFilter, QStringLiteral("孩子"));
+    QCOMPARE(shown(szkGrid(w.get())), (QStringList{"孩子|支出|餐饮|1,520.20"}));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 1,520.20"));
+    shouru->actions()[1]->trigger();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照分配到-收入归类1"));
+    QCOMPARE(shown(szkGrid(w.get())), (QStringList{"爸爸|收入|奖金|24.69"}));
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 24.69"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QString());
+    // An assignee without records: an empty grid and 0.00.
+    shouru->actions()[2]->trigger();
+    QCOMPARE(szkGrid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 0.00"));
+
+    // 爸爸 taken off the list: gone from both menus at the next opening.
+    SaveList(w->User.ListIni, "shouzhi", "applyto", {"全家", "孩子"});
+    QCOMPARE(zhichu->actions().size(), 4);
+    w->Action("actFuncShouZhi")->trigger();
+    w->Action("actFuncSZKind")->trigger();
+    QCOMPARE(entries(zhichu), (QStringList{"全家:301", "孩子:302"}));
+    QCOMPARE(entries(shouru), (QStringList{"全家:401", "孩子:402"}));
+    // The items go when the main window closes.
+    QPointer<QAction> item = zhichu->actions()[0];
+    w->close();
+    QVERIFY(zhichu->actions().isEmpty() && shouru->actions().isEmpty());
+    QVERIFY(!item);
+}
+
+void TestAnalysisViews::chartSeries_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("bar") << 4000;
+    QTest::newRow("pie") << 4001;
+    QTest::newRow("line") << 4002;
+}
+
+void TestAnalysisViews::chartSeries()
+{
+    QFETCH(int, type);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", type);
+    const QByteArray before = [&] { QFile f(w->User.ChartIni); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    // The grid sorted by its sub-category heading, descending: the chart follows the grid.
+    szkGrid(w.get())->sortBy({{1, false}});
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QCOMPARE(d->windowTitle(), QStringLiteral("Lumbrook-图表"));
+        QCOMPARE(d->size(), QSize(734, 481));
+        QCOMPARE(w->Chart.ChartId, 3502);
+        QCOMPARE(d->chart()->title(), QStringLiteral("支出子类"));
+        QCOMPARE(d->PointLabels(), (QStringList{"餐饮", "通讯", "交通"}));
+        QCOMPARE(d->PointValues(), (QList<double>{1537.3, 24.71, 5}));
+        auto check = [&](int t) {
+            QCOMPARE(w->Chart.SeriesType, t);
+            QCOMPARE(d->barseries1->isVisible(), t == 4000);
+            QCOMPARE(d->pieSeries1->isVisible(), t == 4001);
+            QCOMPARE(d->lineSeries1->isVisible(), t == 4002);
+            QCOMPARE(d->axisX->isVisible(), t != 4001);
+            if (t == 4000) {
+                QCOMPARE(d->barseries1->count(), 1);
+                const QBarSet *set = d->barseries1->barSets()[0];
+                QCOMPARE(set->count(), 3);
+                QCOMPARE(set->at(0), 1537.3);
+                QCOMPARE(set->at(1), 24.71);
+                QVERIFY(d->barseries1->isLabelsVisible());
+                QCOMPARE(d->axisX->categoriesLabels(), (QStringList{"餐饮", "通讯", "交通"}));
+                // Each bar its own colour, once the chart is laid out and drawn.
+                auto distinct = [&] {
+                    const QList<QColor> c = d->BarFillColours();
+                    return c.size() == 3 && c[0] != c[1] && c[1] != c[2] && c[0] != c[2];
+                };
+                QTRY_VERIFY(distinct());
+                QCOMPARE(d->focusWidget(), d->btnBar);
+            } else if (t == 4001) {
+                QCOMPARE(d->pieSeries1->count(), 3);
+                QCOMPARE(d->pieSeries1->slices()[0]->value(), 1537.3);
+                QCOMPARE(d->pieSeries1->slices()[0]->label(), QStringLiteral("1,537.30"));
+                QVERIFY(d->pieSeries1->slices()[1]->isLabelVisible());
+                QVERIFY(d->pieSeries1->slices()[0]->brush().gradient()->type() == QGradient::RadialGradient);
+                QVERIFY(d->pieSeries1->slices()[0]->brush() != d->pieSeries1->slices()[1]->brush());
+                QVERIFY(d->chart()->legend()->isVisible());
+                QCOMPARE(d->chart()->legend()->markers(d->pieSeries1)[2]->label(), QStringLiteral("交通"));
+                QCOMPARE(d->focusWidget(), d->btnPie);
+            } else {
+                QCOMPARE(d->lineSeries1->points(), (QList<QPointF>{{0, 1537.3}, {1, 24.71}, {2, 5}}));
+                QVERIFY(!d->lineSeries1->pointsVisible());
+                QVERIFY(!d->lineSeries1->pointLabelsVisible());
+                const QGradient *g = d->lineSeries1->pen().brush().gradient();
+                QVERIFY(g);
+                std::set<QRgb> colours;
+                for (const QGradientStop &s : g->stops()) colours.insert(s.second.rgb());
+                QCOMPARE(int(colours.size()), 2); // the stretches to points 2 and 3
+                QCOMPARE(d->focusWidget(), d->btnLine);
+            }
+            // Hidden series hold nothing.
+            if (t != 4000) QCOMPARE(d->barseries1->count(), 0);
+            if (t != 4001) QCOMPARE(d->pieSeries1->count(), 0);
+            if (t != 4002) QCOMPARE(d->lineSeries1->count(), 0);
+        };
+        check(type);
+        QTest::keyClick(d->btnPie, Qt::Key_Space);
+        check(4001);
+        d->btnLine->click();
+        check(4002);
+        d->btnBar->click();
+        check(4000);
+        d->btnClose->click();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+    // The choice stays with that showing: chart.ini is as it was.
+    QFile f(w->User.ChartIni);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestAnalysisViews::chartDefaultsAndAssigneeTitle()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    // A section with no keys: no title, the bar chart, no column to plot.
+    EraseIniSection(w->User.ChartIni, "chart_3500");
+    WriteIniString(w->User.ChartIni, "chart_3500", "other", "1");
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(w->Chart.Title, QString());
+        QCOMPARE(w->Chart.SeriesType, 4000);
+        QCOMPARE(w->Chart.XLabel, QString());
+        QCOMPARE(w->Chart.YValues, QString());
+        QVERIFY(d->barseries1->isVisible());
+        QCOMPARE(d->PointValues().size(), 0);
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    // Values named but no label column: the points are numbered.
+    WriteIniString(w->User.ChartIni, "chart_3500", "YValues", "money");
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(d->PointLabels(), (QStringList{"1", "2", "3", "4", "5", "6"}));
+        QCOMPARE(d->PointValues().front(), 5.0);
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+
+    // An assignee's analysis: the assignee behind the title.
+    Find<QMenu>(w.get(), "mnuApplytoZhichuSubkind")->actions()[3]->trigger(); // 孩子
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(w->Chart.ChartId, 3505);
+        QCOMPARE(d->chart()->title(), QStringLiteral("按分配到的支出子类-孩子"));
+        QCOMPARE(d->PointLabels(), (QStringList{"餐饮"}));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    Find<QMenu>(w.get(), "mnuApplytoShouruSubkind")->actions()[1]->trigger(); // 爸爸
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(w->Chart.ChartId, 3506);
+        QCOMPARE(d->chart()->title(), QStringLiteral("按分配到的收入子类-爸爸"));
+        d->close();
+    });
+    w->findChild<QAction *>("actSZKChart")->trigger();
+}
+
+void TestAnalysisViews::chartTools()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    add(w.get(), "2011-09-01", "支出", "餐饮", "100");
+    add(w.get(), "2011-09-02", "支出", "交通", "80");
+    add(w.get(), "2011-09-03", "支出", "通讯", "120");
+    add(w.get(), "2011-09-04", "支出", "服装", "90");
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    QTemporaryDir out;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QVERIFY(UnnamedInputs(d).isEmpty());
+        QCOMPARE(controlNames(d->toolbarChart), (QStringList{"btnChartSave", "btnChartPrint", "btnChartCopy"}));
+        // Saved as a PNG picture: the name gets its extension.
+        FileDialogs::setNextFileName(out.filePath("支出子类"));
+        Find<QAction>(d, "actChartSave")->trigger();
+        QImage saved(out.filePath("支出子类.png"));
+        QVERIFY(!saved.isNull());
+        QCOMPARE(Messages::last().text, QStringLiteral("图表已经保存。"));
+        // Several bar colours in the picture, each bar its own.
+        std::set<QRgb> colours;
+        for (QColor c : d->BarFillColours()) colours.insert(c.rgb());
+        QCOMPARE(int(colours.size()), 4);
+        int found = 0;
+        for (QRgb c : colours) {
+            bool seen = false;
+            for (int y = 0; y < saved.height() && !seen; ++y)
+                for (int x = 0; x < saved.width() && !seen; ++x) {
+                    const QRgb p = saved.pixel(x, y);
+                    seen = std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) + std::abs(qBlue(p) - qBlue(c)) < 24;
+                }
+            found += seen;
+        }
+        QCOMPARE(found, 4);
+        // A folder that cannot be written: a warning, nothing else.
+        FileDialogs::setNextFileName(out.filePath("no/such/folder/x.png"));
+        Find<QAction>(d, "actChartSave")->trigger();
+        QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+        // Cancelled: nothing.
+        Messages::clear();
+        Find<QAction>(d, "actChartSave")->trigger();
+        QVERIFY(Messages::shown().isEmpty());
+        // Printed on one page.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath("chart.pdf"));
+        d->PrintChart(&printer);
+        QVERIFY(QFileInfo(out.filePath("chart.pdf")).size() > 1000);
+        // Copied as a picture.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(d, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->image().size(), d->ChartImage().size());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestAnalysisViews::szkToolbarLayoutSavedAndRestored()
+{
+    GuiFixture fx;
+    {
+        auto w = fx.loggedIn();
+        auto *bar = Find<QToolBar>(w.get(), "toolbarSZK");
+        for (QAction *a : bar->actions())
+            if (bar->widgetForAction(a)->objectName() == "btnSZKCurrency") a->setVisible(false);
+        ToolbarLayout::Save(bar, w->User.MyIni);
+        const QString s = "toolbarSZK";
+        QCOMPARE(ReadIniInteger(w->User.MyIni, s, "TextOptions", -1), 2);
+        QCOMPARE(ReadIniInteger(w->User.MyIni, s, "Count", 0), 10);
+        QStringList lines;
+        for (int i = 0; i < 10; ++i) lines << ReadIniString(w->User.MyIni, s, QString("Control%1").arg(i), "");
+        QCOMPARE(lines, (QStringList{"btnSZKDay", "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto", "##btnSZKCurrency",
+                                     "btnSZKChart", "RzToolButton1", "RzToolButton2", "spacerSZK", "RzToolButton17"}));
+        // The chart button first, captions off, at the next login.
+        WriteIniString(w->User.MyIni, s, "Control0", "btnSZKChart");
+        WriteIniString(w->User.MyIni, s, "Control5", "btnSZKDay");
+        WriteIniInteger(w->User.MyIni, s, "TextOptions", 0);
+        w->close();
+    }
+    {
+        auto w = fx.loggedIn();
+        auto *bar = Find<QToolBar>(w.get(), "toolbarSZK");
+        QCOMPARE(controlNames(bar).first(), QStringLiteral("btnSZKChart"));
+        QCOMPARE(controlNames(bar)[5], QStringLiteral("btnSZKDay"));
+        w->Action("actFuncSZKind")->trigger();
+        QVERIFY(Find<QToolButton>(w.get(), "btnSZKCurrency")->isHidden());
+        QVERIFY(Find<QToolButton>(w.get(), "btnSZKDay")->isVisible());
+        QCOMPARE(Find<QToolButton>(w.get(), "btnSZKDay")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        // A layout of another number of controls is ignored.
+        WriteIniInteger(w->User.MyIni, "toolbarSZK", "Count", 9);
+        WriteIniInteger(w->User.MyIni, "toolbarSZK", "TextOptions", -1);
+        w->close();
+    }
+    auto w = fx.loggedIn();
+    QCOMPARE(controlNames(Find<QToolBar>(w.get(), "toolbarSZK")).first(), QStringLiteral("btnSZKDay"));
+    w->Action("actFuncSZKind")->trigger();
+    QVERIFY(Find<QToolButton>(w.get(), "btnSZKCurrency")->isVisible());
+}
+
+void TestAnalysisViews::annualToolbarAndOpening()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    auto *bar = Find<QToolBar>(w.get(), "RzToolbar3");
+    QCOMPARE(controlNames(bar), (QStringList{"btnMakZhichu", "btnMakShouru", "RzToolButton7", "RzToolButton8", "spacerMak",
+                                             "lblMAKYear", "spinMAKYear"}));
+    QCOMPARE(Find<QToolButton>(w.get(), "btnMakZhichu")->defaultAction()->text(), QStringLiteral("支出年度分析"));
+    QCOMPARE(Find<QToolButton>(w.get(), "btnMakShouru")->defaultAction()->objectName(), QStringLiteral("actMakShouru"));
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton7")->defaultAction(), w->Action("actFuncPrintPreview"));
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton8")->defaultAction(), w->Action("actFuncPrint"));
+    auto *spin = Find<QSpinBox>(w.get(), "spinMAKYear");
+    QCOMPARE(spin->minimum(), 1900);
+    QCOMPARE(spin->maximum(), 3000);
+    QVERIFY(spin->toolTip().contains("选择后请点击"));
+    QVERIFY(spin->toolTip().contains("color:#800000\">支出年度分析</span>"));
+    QCOMPARE(spin->statusTip(), QStringLiteral("选择需要进行收支年度分析的年份"));
+
+    add(w.get(), "2011-03-08", "支出", "服装", "299");
+    add(w.get(), "2011-03-09", "收入", "工资", "5000");
+    spin->setValue(2005);
+    w->Action("actFuncMAK")->trigger();
+    QCOMPARE(w->Main.CurrentView, 200);
+    QCOMPARE(w->pageMain->currentWidget()->objectName(), QStringLiteral("tabMAK"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-支出年度分析"));
+    // The spin starts at the current year at every opening.
+    QCOMPARE(spin->value(), 2011);
+    StoreGrid *g = mak(w.get())->gridView()->grid();
+    const QStringList list = ReadList(w->User.ListIni, "shouzhi", "zhichu");
+    QCOMPARE(g->rowCount(), list.size() + 1);
+    QCOMPARE(g->cellText(list.size(), 1), QStringLiteral("小计"));
+    QCOMPARE(g->cellText(list.indexOf("服装"), 4), QStringLiteral("299.00"));
+    QStringList headings;
+    for (int c = 0; c < g->columnCount(); ++c) headings << g->column(c).heading;
+    QCOMPARE(headings, (QStringList{"序号", "子类", "1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月",
+                                    "10月", "11月", "12月", "合计"}));
+    QCOMPARE(g->cellText(0, 2), QStringLiteral("0.00"));
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 5,000.00"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 299.00"));
+    QCOMPARE(pane(w.get(), "panYuE"), QStringLiteral("余额: 4,701.00"));
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2011年"));
+    // Alternate rows light green.
+    QAbstractItemModel *m = mak(w.get())->gridView()->model();
+    QCOMPARE(m->data(m->index(0, 3), Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0));
+    QVERIFY(!m->data(m->index(1, 3), Qt::BackgroundRole).isValid());
+    QCOMPARE(m->data(m->index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0));
+    // The year box is named by its label for screen readers.
+    const QStringList unnamed = UnnamedInputs(mak(w.get()));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("\n")));
+    QVERIFY(!w->actInsertRecord->isEnabled());
+}
+
+void TestAnalysisViews::annualEdgeCases()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    // 其他 is in both lists, 餐饮 twice, 旅游 in neither.
+    SaveList(w->User.ListIni, "shouzhi", "zhichu", {"餐饮", "其他", "交通", "餐饮"});
+    SaveList(w->User.ListIni, "shouzhi", "shouru", {"工资", "其他"});
+    add(w.get(), "2011-01-01", "支出", "餐饮", "10.1");
+    add(w.get(), "2011-01-31", "支出", "餐饮", "0.2");
+    add(w.get(), "2011-02-14", "支出", "其他", "100");
+    add(w.get(), "2011-02-15", "收入", "其他", "50.5");
+    add(w.get(), "2011-07-20", "支出", "旅游", "3000");
+    add(w.get(), "2011-12-31", "支出", "交通", "2.5");
+    add(w.get(), "2012-01-01", "支出", "交通", "99");
+    add(w.get(), "2010-12-31", "支出", "交通", "88");
+    w->Action("actFuncMAK")->trigger();
+    StoreGrid *g = mak(w.get())->gridView()->grid();
+    auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 1; c < g->columnCount(); ++c) cells << g->cellText(r, c);
+        return cells.join(u'|');
+    };
+    const QString zeros = "0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00";
+    QCOMPARE(g->rowCount(), 5);
+    QCOMPARE(row(0), "餐饮|10.30|0.00|" + zeros + "|10.30");
+    // The name in both lists sums the records of both kinds.
+    QCOMPARE(row(1), "其他|0.00|150.50|" + zeros + "|150.50");
+    // 31 December in December; 1 January of the next year and 31 December before not at all.
+    QCOMPARE(row(2), "交通|0.00|0.00|" + zeros.left(zeros.size() - 5) + "|2.50|2.50");
+    // The repeated name: a second row with the same sums.
+    QCOMPARE(row(3), row(0));
+    // "小计": only expenses, 旅游 outside the list included.
+    QCOMPARE(row(4), "小计|10.30|100.00|0.00|0.00|0.00|0.00|3,000.00|0.00|0.00|0.00|0.00|2.50|3,112.80");
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 3,112.80"));
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 50.50"));
+
+    // An empty list: only "小计".
+    SaveList(w->User.ListIni, "shouzhi", "shouru", {});
+    Find<QToolButton>(w.get(), "btnMakShouru")->click();
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(row(0), "小计|0.00|50.50|" + zeros + "|50.50");
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-收入年度分析"));
+}
+
+void TestAnalysisViews::annualOtherYearAndKind()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    add(w.get(), "2011-05-01", "支出", "餐饮", "12.5");
+    add(w.get(), "2009-05-01", "支出", "餐饮", "7.25");
+    add(w.get(), "2009-06-01", "收入", "工资", "300");
+    w->Action("actFuncMAK")->trigger();
+    StoreGrid *g = mak(w.get())->gridView()->grid();
+    auto *spin = Find<QSpinBox>(w.get(), "spinMAKYear");
+    // Changing the year computes nothing by itself.
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "2009");
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QCOMPARE(spin->value(), 2009);
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2011年"));
+    QCOMPARE(g->cellText(0, 6), QStringLiteral("12.50"));
+    // A button recomputes for the year shown.
+    Find<QToolButton>(w.get(), "btnMakZhichu")->click();
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2009年"));
+    QCOMPARE(g->cellText(0, 6), QStringLiteral("7.25"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 7.25"));
+    QCOMPARE(pane(w.get(), "panShouru"), QStringLiteral("收入: 300.00"));
+    // The income table: same year, panes the year's whatever the kind.
+    Find<QToolButton>(w.get(), "btnMakShouru")->click();
+    QCOMPARE(g->cellText(0, 1), QStringLiteral("工资"));
+    QCOMPARE(g->cellText(0, 7), QStringLiteral("300.00"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 7.25"));
+    // Opening again: the current year and the expense table.
+    w->Action("actFuncShouZhi")->trigger();
+    w->Action("actFuncMAK")->trigger();
+    QCOMPARE(spin->value(), 2011);
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2011年"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-支出年度分析"));
+}
+
+void TestAnalysisViews::annualFixedColumns()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->resize(700, 500);
+    w->showNormal();
+    w->Action("actFuncMAK")->trigger();
+    auto *grid = Find<FrozenColumnsGridView>(w.get(), "grdMak");
+    QTableView *fixed = grid->frozenView();
+    QTRY_VERIFY(fixed->isVisible());
+    // The fixed part shows 序号 and 子类 only, as wide as the grid's own two columns.
+    QCOMPARE(fixed->isColumnHidden(0), false);
+    QCOMPARE(fixed->isColumnHidden(1), false);
+    QCOMPARE(fixed->isColumnHidden(2), true);
+    QCOMPARE(fixed->width(), grid->columnWidth(0) + grid->columnWidth(1));
+    // Scrolled sideways to the end: the months move, the fixed part stays.
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QVERIFY(grid->horizontalScrollBar()->value() > 0);
+    QCOMPARE(fixed->horizontalScrollBar()->value(), 0);
+    QCOMPARE(fixed->x(), grid->frameWidth());
+    // Scrolled down: both parts together.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCOMPARE(fixed->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+    // Keyboard: the current row is shared.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(fixed->currentIndex().row(), 1);
+}
+
+void TestAnalysisViews::screens()
+{
+    // With VELORA_SCREENSHOT_DIR set, the views and the chart window are saved to be looked at.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->showNormal();
+    w->resize(1049, 692);
+    september(w.get());
+    for (int d = 1; d <= 30; ++d)
+        add(w.get(), QString("2011-08-%1").arg(d, 2, 10, QChar('0')), "支出", d % 3 ? "餐饮" : "买菜",
+            QString::number(20 + (d * 37) % 150 + 0.5));
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    save(w.get(), "analysis-categories");
+    for (int type : {4000, 4001, 4002}) {
+        WriteIniInteger(w->User.ChartIni, "chart_3500", "SeriesType", type);
+        Find<QAction>(w.get(), "actSZKDayZhichu")->trigger();
+        OnModal<TfrmChart>([&](TfrmChart *d) {
+            save(d, QString("chart-%1").arg(type));
+            d->close();
+        });
+        szk(w.get())->ShowChart();
+    }
+    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", 4001);
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        save(d, "chart-pie-categories");
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    w->Action("actFuncMAK")->trigger();
+    auto *grid = Find<FrozenColumnsGridView>(w.get(), "grdMak");
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    save(w.get(), "annual-scrolled");
+}
+
+QTEST_MAIN(TestAnalysisViews)
+#include "tst_analysis_views.moc"
