@@ -3,6 +3,12 @@
 #include "BenchData.h"
 
 #include "app/Clock.h"
+#include "app/TChart.h"
+#include "app/rSZKind.h"
+#include "chart/TfrmChart.h"
+#include "settings/NumberedList.h"
+#include "views/MakView.h"
+#include "views/SZKindView.h"
 #include "mainwindow/TfrmMain.h"
 #include "settings/IniFile.h"
 #include "store/SqliteDb.h"
@@ -12,7 +18,15 @@
 #include "widgets/MessageService.h"
 #include "widgets/StoreGridView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QValueAxis>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -128,6 +142,83 @@ void benchSize(int n)
         stepRead(base, s.Query());
     });
     report("save a record (month shown)", n, save, saveBase, 1.5);
+
+    // Every category analysis as the view runs it over all records: result
+    // table dropped, created and filled, its rows opened, averages rounded,
+    // grid set up, pane total. The baseline is the kind's grouped SELECT with
+    // the engine's own sum, read to its last row.
+    v->ShowAll();
+    w.Action("actFuncSZKind")->trigger();
+    auto *szk = static_cast<SZKindView *>(w.ViewFor(ViewSZKind));
+    TMoney &a = w.AnalysisStore;
+    for (const rSZKind &k : SZKindTable()) {
+        const QString applyTo = QStringLiteral("全家");
+        const double ms = MedianMs(runs, [&] {
+            szk->RunAnalysis(k.Id, applyTo);
+            QApplication::processEvents();
+        });
+        a.PrepareAnalysis();
+        QString select = a.SqlText.mid(a.SqlText.indexOf(QLatin1String("SELECT")));
+        select += QStringLiteral(" where ") + a.WhereClause.text + QStringLiteral(" group by ") + a.GroupBy;
+        select.replace(QRegularExpression(QStringLiteral("\"([^\"]*)\"")), QStringLiteral("'\\1'"));
+        const SqlClause grouped = SqlClause::Raw(select);
+        report(QStringLiteral("view analysis %1 (%2 rows)").arg(k.QueryKind).arg(szk->gridView()->grid()->rowCount()), n, ms,
+               MedianMs(runs, [&] { stepRead(base, grouped); }), 1.5);
+    }
+
+    // The chart of the daily expense over all records (a point per day),
+    // from creating the window to its first frame; the baseline is a bare
+    // chart of one bar series of the same values, one colour, no marks.
+    szk->RunAnalysis(1);
+    const int points = szk->gridView()->grid()->rowCount();
+    QList<qreal> values;
+    for (int r = 0; r < points; ++r) values << szk->gridView()->grid()->cellValue(r, 2).toDouble();
+    const double bare = MedianMs(runs, [&] {
+        auto *chart = new QChart;
+        QChartView view(chart);
+        view.resize(722, 380);
+        auto *set = new QBarSet(QStringLiteral("money"));
+        set->append(values);
+        auto *series = new QBarSeries;
+        series->append(set);
+        chart->addSeries(series);
+        chart->createDefaultAxes();
+        view.show();
+        QApplication::processEvents();
+        view.grab();
+    });
+    for (int type : {ChartBar, ChartPie, ChartLine}) {
+        WriteIniInteger(w.User.ChartIni, QStringLiteral("chart_3500"), QStringLiteral("SeriesType"), type);
+        w.Chart.ChartId = 3500;
+        const double draw = MedianMs(runs, [&] {
+            TfrmChart c(w.Chart, a, w.User.ChartIni, &w);
+            c.show();
+            QApplication::processEvents();
+            c.ChartImage();
+        });
+        const char *names[] = {"bar", "pie", "line"};
+        std::printf("%-34s %9d %10.2f %10.2f %7.2fx   %s (target 500 ms)\n",
+                    qPrintable(QStringLiteral("chart of daily expense, %1").arg(QString::fromLatin1(names[type - ChartBar]))),
+                    points, draw, bare, draw / bare, draw <= 500 ? "ok" : "OVER");
+        std::fflush(stdout);
+    }
+    WriteIniInteger(w.User.ChartIni, QStringLiteral("chart_3500"), QStringLiteral("SeriesType"), ChartBar);
+
+    // The annual table of one year with 30 sub-categories as the view runs
+    // it (table, rows, grid, the year's two totals), against one GROUP BY by
+    // sub-category and month.
+    SaveList(w.User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("zhichu"), BenchSubkinds());
+    w.Action("actFuncMAK")->trigger();
+    auto *makView = static_cast<MakView *>(w.ViewFor(ViewMak));
+    w.findChild<QSpinBox *>(QStringLiteral("spinMAKYear"))->setValue(2015);
+    SqlClause byMonth = SqlClause::Raw(QStringLiteral("SELECT subkind, substr(date,6,2) AS m, sum(money) FROM shouzhi "
+                                                      "WHERE date>=? AND date<=? GROUP BY subkind, m"));
+    byMonth.binds << QStringLiteral("2015-01-01") << QStringLiteral("2015-12-31");
+    report(QStringLiteral("view annual table, 30 sub-categories"), n, MedianMs(runs, [&] {
+               makView->RunAnnual(QStringLiteral("支出"));
+               QApplication::processEvents();
+           }),
+           MedianMs(runs, [&] { stepRead(base, byMonth); }), 2.0);
     Clock::reset();
     sqlite3_close(base);
     w.close();

@@ -1,6 +1,8 @@
 #include "rSZKind.h"
 
 #include "money/SerialDate.h"
+#include "settings/FileHelpers.h"
+#include "store/SqliteDb.h"
 #include "store/TMoney.h"
 
 const QList<rSZKind> &SZKindTable()
@@ -60,6 +62,11 @@ SZKindFigures SZKindFiguresFor(int queryKind)
 void RunSZKindAnalysis(TMoney &analysis, const TMoney &ledger, const QString &dataFolder,
                        const rSZKind &row, const QString &applyTo)
 {
+    // Dropping, creating and filling the result table is one transaction:
+    // one write to the disk instead of three, and no half-filled table.
+    analysis.DataFolder = WithTrailingSeparator(dataFolder);
+    analysis.Connect();
+    SqliteTransaction tx(analysis.Connection());
     // The result table starts empty: dropped when it exists, created from its layout.
     analysis.Open(dataFolder, row.TableName, true);
     analysis.QueryKind = row.QueryKind;
@@ -74,6 +81,7 @@ void RunSZKindAnalysis(TMoney &analysis, const TMoney &ledger, const QString &da
     analysis.AnalysisEnd = analysis.AnalysisRangeOn ? DateText(ledger.EndDate) : QString();
     analysis.PrepareAnalysis();
     analysis.RunAnalysis();
+    tx.commit();
     analysis.BuildSelect();
     analysis.OpenQuery();
     if (row.QueryKind == 2102 || row.QueryKind == 2103) analysis.RoundColumnHalfEven(QStringLiteral("avg"), 2);

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +272,12 @@ QColor TfrmChart::PointColour(int i)
 
 void TfrmChart::Draw()
 {
+    // A chart of thousands of points takes a moment.
+    const bool busy = m_analysis.Rows() && m_analysis.Rows()->rowCount() > kMaxMarkedPoints;
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([busy] {
+        if (busy) QApplication::restoreOverrideCursor();
+    });
     m_chart->setTitle(m_settings.Title);
     // The points: the rows the grid shows, in its order.
     m_labels.clear();
@@ -334,12 +341,16 @@ void TfrmChart::Draw()
             slice->setLabelVisible(marks && whole > 0 && std::fabs(m_values[i]) / whole >= 0.015);
             slices << slice;
         }
+        // The legend names each slice by its label, while the slices show
+        // values; it shows while its entries fit beside the pie. Detached
+        // from the chart it does not lay out an entry per slice of a large
+        // pie, which takes longer than the pie itself.
+        const bool legend = n > 0 && n <= kMaxLegendEntries;
+        if (legend) m_chart->legend()->attachToChart();
+        else m_chart->legend()->detachFromChart();
         // One call for all the slices.
         pieSeries1->append(slices);
         pieSeries1->setVisible(true);
-        // The legend names each slice by its label, while the slices show
-        // values; it shows while its entries fit beside the pie.
-        const bool legend = n > 0 && n <= kMaxLegendEntries;
         if (legend) {
             const QList<QLegendMarker *> markers = m_chart->legend()->markers(pieSeries1);
             for (int i = 0; i < markers.size() && i < n; ++i) markers[i]->setLabel(m_labels[i]);
