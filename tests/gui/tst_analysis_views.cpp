@@ -361,6 +361,8 @@ void TestAnalysisViews::assigneeSubmenus()
     QCOMPARE(w->AnalysisStore.QueryKind, 2112);
     QCOMPARE(w->AnalysisStore.ApplyToFilter, QStringLiteral("孩子"));
     QCOMPARE(shown(szkGrid(w.get())), (QStringList{"孩子|支出|餐饮|1,520.20"}));
+    // The four columns of szkapplyto keep applyto first: position 9 is past them.
+    QCOMPARE(szkGrid(w.get())->displayOrder(), (std::vector<int>{0, 1, 2, 3}));
     QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 1,520.20"));
     shouru->actions()[1]->trigger();
     QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照分配到-收入归类1"));
@@ -576,6 +578,7 @@ void TestAnalysisViews::chartTools()
         QVERIFY(QFileInfo(out.filePath("chart.pdf")).size() > 1000);
         // Copied as a picture.
         QApplication::clipboard()->clear();
+        QVERIFY(ActivateWindow(d)); // the shortcut belongs to the active window
         QTest::keyClick(d, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->image().size(), d->ChartImage().size());
         QTest::keyClick(d, Qt::Key_Escape);
@@ -765,8 +768,17 @@ void TestAnalysisViews::annualFixedColumns()
     auto w = fx.loggedIn();
     w->resize(700, 500);
     w->showNormal();
+    add(w.get(), "2011-12-31", "支出", "旅游", "9999999.99");
     w->Action("actFuncMAK")->trigger();
     auto *grid = Find<FrozenColumnsGridView>(w.get(), "grdMak");
+    // The largest amounts show whole: their columns widen past 70 and 80.
+    StoreGrid *g = grid->grid();
+    const int dec = g->columnIndex("m12"), total = g->columnIndex("total");
+    const int last = g->rowCount() - 1;
+    QCOMPARE(g->cellText(last, dec), QStringLiteral("9,999,999.99"));
+    QVERIFY(grid->columnWidth(dec) >= grid->fontMetrics().horizontalAdvance(g->cellText(last, dec)) + 4);
+    QVERIFY(grid->columnWidth(total) >= grid->fontMetrics().horizontalAdvance(g->cellText(last, total)) + 4);
+    QCOMPARE(grid->columnWidth(g->columnIndex("m1")), 70);
     QTableView *fixed = grid->frozenView();
     QTRY_VERIFY(fixed->isVisible());
     // The fixed part shows 序号 and 子类 only, as wide as the grid's own two columns.
@@ -787,6 +799,9 @@ void TestAnalysisViews::annualFixedColumns()
     QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(fixed->currentIndex().row(), 1);
+    // Tab leaves the grid instead of walking its cells.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(!grid->hasFocus());
 }
 
 void TestAnalysisViews::screens()

@@ -129,6 +129,7 @@ void MakView::RunAnnual(const QString &kind)
     m_store.BuildSelect();
     m_store.OpenQuery();
     SetupGridColumns(*grdMak->grid());
+    grdMak->widenColumnsToFit();
     activateAs(ViewMak);
     m_host.refreshPanes();
 }

@@ -173,6 +173,7 @@ void SZKindView::RunAnalysis(int row, const QString &applyTo)
     m_row = row;
     m_applyTo = applyTo;
     SetupGridColumns(*grdSZKind->grid());
+    grdSZKind->widenColumnsToFit();
     // The caption names the analysis shown.
     activateAs(ViewSZKind);
     m_host.refreshPanes();

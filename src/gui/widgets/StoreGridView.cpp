@@ -15,6 +15,9 @@ StoreGridView::StoreGridView(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setWordWrap(false);
+    // Tab leaves the grid for the next control (arrows move between cells),
+    // so a keyboard user is never caught in it.
+    setTabKeyNavigation(false);
     // Fixed row heights keep a million rows cheap to lay out and scroll.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -72,4 +75,17 @@ void StoreGridView::paintEvent(QPaintEvent *e)
 {
     emit aboutToPaint();
     QTableView::paintEvent(e);
+}
+
+void StoreGridView::widenColumnsToFit(int maxRows)
+{
+    QHeaderView *h = horizontalHeader();
+    const QFontMetrics cells(font());
+    const QFontMetrics heads(h->font());
+    const int rows = std::min(m_grid->rowCount(), maxRows);
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        int need = heads.horizontalAdvance(m_grid->column(c).heading) + 12;
+        for (int r = 0; r < rows; ++r) need = std::max(need, cells.horizontalAdvance(m_grid->cellText(r, c)) + 10);
+        if (need > h->sectionSize(c)) h->resizeSection(c, need);
+    }
 }

@@ -13,6 +13,9 @@ public:
     explicit StoreGridView(QWidget *parent = nullptr);
     StoreGrid *grid() const { return m_grid; }
     GridModel *gridModel() const { return m_model; }
+    /// Widens every column whose heading or cells (the first `maxRows` rows)
+    /// would be cut at its set width, so amounts always show whole.
+    void widenColumnsToFit(int maxRows = 10000);
 
 signals:
     void cellDoubleClicked(int row, int column);
