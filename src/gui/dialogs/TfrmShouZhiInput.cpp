@@ -98,7 +98,8 @@ void TfrmShouZhiInput::build()
     SetTag(cboSubKind, 1004);
     txtMoney = new NumberBox(rmb);
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setMaxLength(12);
+    txtMoney->setTypingLimit(12);
+    txtMoney->setShowAllDecimals(true);
     txtMoney->setDisplayFormat(QStringLiteral(",#.###"));
     SetTag(txtMoney, 1005);
     cboPaymode = combo("cboPaymode", false, rmb);
@@ -143,12 +144,14 @@ void TfrmShouZhiInput::build()
     SetTag(cboCurrencyMark, 1010);
     txtExchangeRate = new NumberBox(groupForeignCurrency);
     txtExchangeRate->setObjectName(QStringLiteral("txtExchangeRate"));
-    txtExchangeRate->setMaxLength(12);
+    txtExchangeRate->setTypingLimit(12);
+    txtExchangeRate->setShowAllDecimals(true);
     txtExchangeRate->setDisplayFormat(QStringLiteral(",#.####"));
     SetTag(txtExchangeRate, 1011);
     txtForeignCurrency = new NumberBox(groupForeignCurrency);
     txtForeignCurrency->setObjectName(QStringLiteral("txtForeignCurrency"));
-    txtForeignCurrency->setMaxLength(12);
+    txtForeignCurrency->setTypingLimit(12);
+    txtForeignCurrency->setShowAllDecimals(true);
     txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
     SetTag(txtForeignCurrency, 1012);
     fg->addWidget(new QLabel(QStringLiteral("货币单位："), groupForeignCurrency), 0, 0);

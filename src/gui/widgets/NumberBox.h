@@ -3,7 +3,7 @@
 
 /// A text box for numbers: it accepts digits, one decimal point and a leading
 /// minus, shows its value with a display pattern when it is not being edited,
-/// and hands out a number.
+/// and hands out a number. The value is the text shown.
 class NumberBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -14,6 +14,17 @@ public:
     void setValue(double v);
     /// The pattern used when the box shows its value (",#.###", ",#.##").
     void setDisplayFormat(const QString &pattern) { m_pattern = pattern; }
+    /// The most characters the user may type (0: no limit). It limits typing
+    /// only: a value put in with setValue (from a record, a calculation) and
+    /// its thousands separators are never cut, and such a text may be edited
+    /// as long as the edit does not make it longer.
+    void setTypingLimit(int characters) { m_typingLimit = characters; }
+    int typingLimit() const { return m_typingLimit; }
+    /// With `on`, a value put in shows every significant decimal it has (up
+    /// to 8) even where the pattern shows fewer, so the value read back is
+    /// the value put in: nothing is rounded off on its way through the box.
+    /// Off (the default), the box holds its value rounded as the pattern shows it.
+    void setShowAllDecimals(bool on) { m_allDecimals = on; }
 
 signals:
     void valueEdited();
@@ -23,5 +34,11 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    friend class NumberBoxValidator;
+    QString shownText(double v) const;
+
     QString m_pattern = QStringLiteral(",#.###");
+    int m_typingLimit = 0;
+    bool m_allDecimals = false;
+    QString m_before; ///< the text before the edit being checked
 };
