@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -40,6 +41,7 @@ private slots:
     void onlyUserOneMayCreateUsers();
     void loginPreparation();
     void statusPanes();
+    void showStepRunsOnce();
 };
 
 void TestLogin::firstStartCreatesUserThenLogsIn()
@@ -311,6 +313,54 @@ void TestLogin::statusPanes()
     w->SetConnectivity(std::make_unique<FixedConnectivity>(false));
     QCOMPARE(internet->text(), QStringLiteral("互联网没有连接"));
     QVERIFY(!w->Main.InternetOn);
+}
+
+// Counts the logged-in preparation the frame runs for each view.
+class CountingView : public View {
+public:
+    CountingView(ViewHost &host, QWidget *parent) : View(host, parent) {}
+    QList<int> codes() const override { return {9001}; }
+    TMoney *store() const override { return nullptr; }
+    StoreGridView *gridView() const override { return nullptr; }
+    QString captionSuffix(int) const override { return {}; }
+    void open(int code) override { activateAs(code); }
+    void requery() override {}
+    ViewPanes panes() override { return {}; }
+    void loggedIn() override { ++prepared; }
+    int prepared = 0;
+};
+
+void TestLogin::showStepRunsOnce()
+{
+    GuiFixture fx;
+    fx.registerUser("liming", "secret1");
+    TfrmMain w(fx.app.path());
+    auto *counter = new CountingView(w, w.pageMain);
+    w.registerView(counter);
+    int dialogs = 0;
+    OnModal<TfrmUserLogin>([&](TfrmUserLogin *l) {
+        ++dialogs;
+        // Restored from minimised, raised by a second copy: the window is
+        // shown again while the login waits.
+        QShowEvent show;
+        QApplication::sendEvent(&w, &show);
+        w.showMinimized();
+        w.showMaximized();
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), l);
+        Find<QLineEdit>(l, "txtNickName")->setText("liming");
+        Find<QLineEdit>(l, "txtPassword")->setText("secret1");
+        Find<QPushButton>(l, "btnUserLoginOK")->click();
+    });
+    w.show();
+    QTRY_COMPARE(w.User.LoginState, int(LoginOk));
+    bool second = false;
+    OnModal<TfrmUserLogin>([&](TfrmUserLogin *l) { second = true; l->close(); }, 500);
+    QTest::qWait(700);
+    QVERIFY(!second);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(counter->prepared, 1);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Velora-理财账本-收支"));
 }
 
 QTEST_MAIN(TestLogin)

@@ -322,19 +322,20 @@ void TfrmMain::CheckInternet()
 void TfrmMain::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    // The login runs once the window is on screen, from the event loop.
-    if (User.LoginState != LoginOk && !m_showStepQueued) {
-        m_showStepQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_showStepQueued = false;
-            RunShowStep();
-        });
+    // The login runs once the window is on screen, from the event loop, and
+    // once per start: showing the window again while the login or first-user
+    // dialog waits (restored from minimised, raised by a second copy) must
+    // not start a second one.
+    if (!m_showStepStarted) {
+        m_showStepStarted = true;
+        QTimer::singleShot(0, this, &TfrmMain::RunShowStep);
     }
 }
 
 void TfrmMain::RunShowStep()
 {
-    if (User.LoginState == LoginOk) return;
+    if (User.LoginState == LoginOk || m_showStepRan) return;
+    m_showStepStarted = m_showStepRan = true;
     try {
         if (Main.GetUserCount() == 0) {
             frmNewUser->setTarget(&User);

@@ -60,7 +60,8 @@ public:
     /// Every registered view, in registration order.
     const QList<View *> &Views() const { return m_views; }
 
-    /// First-user dialog or login, then the logged-in preparation.
+    /// First-user dialog or login, then the logged-in preparation; runs
+    /// once per start (the first showing of the window).
     void RunShowStep();
     /// Hides the floating range panels (notification 35000).
     void CloseRangePanels();
@@ -130,6 +131,7 @@ private:
     View *m_current = nullptr;
     /// The amounts the total panes show (the balance is computed from them).
     std::optional<Amount> m_incomeShown, m_expenseShown;
-    bool m_showStepQueued = false;
+    bool m_showStepStarted = false; ///< the show step ran or is queued
+    bool m_showStepRan = false;     ///< RunShowStep has begun: never again this run
     bool m_closed = false;
 };
