@@ -20,6 +20,7 @@ private slots:
     void login();
     void templatesOver();
     void templatesBind();
+    void templatesBindFillsAnEmptySection();
     void templatesExtensionTestIsExact();
     void missingTemplateSkipped();
 };
@@ -39,6 +40,11 @@ void TestUsers::validation_data()
     QTest::newRow("nick char before length") << nick << "a!" << "用户名不太符合要求哦";
     QTest::newRow("nick chinese") << nick << "张三丰四" << "用户名不太符合要求哦";
     QTest::newRow("nick empty") << nick << "" << "";
+    // What is created must fit the 16-character login box as typed, blanks included.
+    QTest::newRow("nick 16 and a blank") << nick << "abcdefghijklmnop " << "用户昵称太长了";
+    QTest::newRow("nick 15 and a blank") << nick << " abcdefghijklmno" << "";
+    QTest::newRow("nick 4 between blanks") << nick << "  ab  " << "用户昵称短了一些";
+    QTest::newRow("pwd 16 and a blank") << pwd << " 1234567890123456" << "密码长了一些";
     QTest::newRow("pwd short") << pwd << "abc" << "密码短了一些";
     QTest::newRow("pwd long") << pwd << "12345678901234567" << "密码长了一些";
     QTest::newRow("pwd char") << pwd << "pa ss" << "密码格式好像不太符合要求哦";
@@ -197,6 +203,23 @@ void TestUsers::templatesBind()
     // The db.ini and chart.ini the user lacked arrive whole.
     QVERIFY(QFile::exists(u.UserFolder + "db.ini"));
     QVERIFY(QFile::exists(u.UserFolder + "chart.ini"));
+}
+
+void TestUsers::templatesBindFillsAnEmptySection()
+{
+    TempAppFolder app;
+    const TMain main = app.main();
+    TempAppFolder::writeIni(app.config() + "list.ini",
+                            "[version]\r\nver=3\r\ncopymode=bind\r\n[goods_unitname]\r\ncount=2\r\ns1=公斤\r\ns2=个\r\n");
+    TUser u = userWithCopy(app, 2);
+    // The user's copy has the section, but empty (a header, a comment).
+    TempAppFolder::writeIni(u.ListIni, "[version]\r\nver=2\r\n[Goods_UnitName]\r\n;units\r\n[shouzhi_kind]\r\ncount=1\r\ns1=支出\r\n");
+    UpdateUserTemplates(main, u);
+    QCOMPARE(ReadList(u.ListIni, "goods", "unitname"), (QStringList{"公斤", "个"}));
+    QCOMPARE(ReadList(u.ListIni, "shouzhi", "kind"), QStringList{"支出"});
+    // One section of that name, not a second one behind the first.
+    QCOMPARE(ini::readText(u.ListIni).count("unitname]", Qt::CaseInsensitive), 1);
+    QCOMPARE(ReadIniInteger(u.ListIni, "version", "ver", 0), 3);
 }
 
 void TestUsers::templatesExtensionTestIsExact()

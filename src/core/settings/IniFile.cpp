@@ -344,6 +344,19 @@ void IniDocument::appendSection(const QString &section, const QList<QByteArray> 
     for (const QByteArray &l : rawLines) insertRaw(int(m_lines.size()), l);
 }
 
+bool IniDocument::addMissingSection(const QString &section, const QList<QByteArray> &rawLines)
+{
+    const int header = findSection(section);
+    if (header < 0) {
+        appendSection(section, rawLines);
+        return true;
+    }
+    if (sectionHasKeys(header)) return false;
+    int at = header + 1;
+    for (const QByteArray &l : rawLines) insertRaw(at++, l);
+    return true;
+}
+
 namespace ini {
 
 QStringList splitLines(const QString &text)

@@ -88,6 +88,12 @@ public:
     QList<QByteArray> rawSectionLines(const QString &section) const;
     /// Appends "[section]" and the given lines (bytes kept as they are).
     void appendSection(const QString &section, const QList<QByteArray> &rawLines);
+    /// Adds a section a template has: "[section]" and the lines at the end
+    /// when the file lacks it; the lines under the file's own header when the
+    /// first section of that name holds no key (reads see the first section of
+    /// a name only, so a second header there would never be read). A section
+    /// holding keys is left as it is; returns whether anything was added.
+    bool addMissingSection(const QString &section, const QList<QByteArray> &rawLines);
     int lineCount() const { return int(m_lines.size()); }
 
 private:

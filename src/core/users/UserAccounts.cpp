@@ -40,13 +40,17 @@ bool isNameChar(QChar c)
 bool isMailChar(QChar c) { return isNameChar(c) || c == u'-' || c == u'.'; }
 
 // Letters, digits and "_", 4 to 16 of them; the character test comes first.
-QString nameRule(const QString &text, const char *shortMsg, const char *longMsg,
+// The characters and the shortest length are judged without the blanks at
+// the ends, the longest on the text as typed: the login boxes take 16
+// characters, so a nickname or password that is longer with its blanks could
+// be created but never typed at the login.
+QString nameRule(const QString &typed, const QString &text, const char *shortMsg, const char *longMsg,
                  const char *charMsg)
 {
     for (QChar c : text)
         if (!isNameChar(c)) return QString::fromUtf8(charMsg);
     if (text.size() < 4) return QString::fromUtf8(shortMsg);
-    if (text.size() > 16) return QString::fromUtf8(longMsg);
+    if (typed.size() > 16) return QString::fromUtf8(longMsg);
     return {};
 }
 
@@ -67,9 +71,9 @@ QString ValidationMessage(UserField field, const QString &raw)
     if (text.isEmpty()) return {};
     switch (field) {
     case UserField::NickName:
-        return nameRule(text, "用户昵称短了一些", "用户昵称太长了", "用户名不太符合要求哦");
+        return nameRule(raw, text, "用户昵称短了一些", "用户昵称太长了", "用户名不太符合要求哦");
     case UserField::Password:
-        return nameRule(text, "密码短了一些", "密码长了一些", "密码格式好像不太符合要求哦");
+        return nameRule(raw, text, "密码短了一些", "密码长了一些", "密码格式好像不太符合要求哦");
     case UserField::Email:
         return emailOk(text) ? QString() : QStringLiteral("电子邮件格式好像还不太对哦！");
     }
@@ -185,10 +189,10 @@ void UpdateUserTemplates(const TMain &main, const TUser &user)
             // a crash leaves the old copy or the upgraded one.
             const IniDocument from = IniDocument::load(templ);
             IniDocument to = IniDocument::loadForWrite(copy);
-            for (const QString &section : from.sectionNames()) {
-                if (to.sectionExists(section)) continue;
-                to.appendSection(section, from.rawSectionLines(section));
-            }
+            // A section the copy has but holds no key in gets the keys under
+            // its own header.
+            for (const QString &section : from.sectionNames())
+                to.addMissingSection(section, from.rawSectionLines(section));
             to.writeInteger(version, QStringLiteral("ver"), t);
             to.save(copy);
         }
