@@ -218,7 +218,9 @@ void TestUsers::templatesBindFillsAnEmptySection()
     QCOMPARE(ReadList(u.ListIni, "goods", "unitname"), (QStringList{"公斤", "个"}));
     QCOMPARE(ReadList(u.ListIni, "shouzhi", "kind"), QStringList{"支出"});
     // One section of that name, not a second one behind the first.
-    QCOMPARE(ini::readText(u.ListIni).count("unitname]", Qt::CaseInsensitive), 1);
+    QFile f(u.ListIni);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().toLower().count("unitname]"), 1);
     QCOMPARE(ReadIniInteger(u.ListIni, "version", "ver", 0), 3);
 }
 
