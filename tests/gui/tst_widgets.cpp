@@ -27,6 +27,9 @@ private slots:
     void inputFormAdapters();
     void gridModelAndView();
     void singleInstance();
+    void numberBoxKeepsTheLargestAmount_data();
+    void numberBoxKeepsTheLargestAmount();
+    void numberBoxLeftEmpty();
 };
 
 static QListWidget *list(QWidget *parent, const QStringList &items, int selected)
@@ -203,6 +206,73 @@ void TestWidgets::singleInstance()
     QTRY_COMPARE(raised.count(), 1);
     SingleInstance other(title + "x");
     QVERIFY(!other.anotherIsRunning());
+}
+
+void TestWidgets::numberBoxKeepsTheLargestAmount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("value");
+    QTest::newRow("eleven characters") << "99999999.99" << "99,999,999.99" << 99999999.99;
+    QTest::newRow("twelve digits") << "999999999999" << "999,999,999,999" << 999999999999.0;
+    QTest::newRow("negative") << "-9999999.99" << "-9,999,999.99" << -9999999.99;
+    QTest::newRow("thirteen characters: the last is refused") << "1234567890123" << "123,456,789,012" << 123456789012.0;
+    QTest::newRow("letters and a second point refused") << "12a3.4.5x" << "123.45" << 123.45;
+}
+
+void TestWidgets::numberBoxKeepsTheLargestAmount()
+{
+    // At most 12 characters are typed; the grouped form shown afterwards is
+    // longer, and nothing of the number may be cut off on the way.
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, value);
+    QWidget form;
+    auto *box = new NumberBox(&form);
+    box->setMaxLength(12);
+    box->setDisplayFormat(QStringLiteral(",#.##"));
+    auto *next = new QLineEdit(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    next->setFocus();
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), value);
+    // Back in the box: the plain number, whole, to change.
+    box->setFocus();
+    QCOMPARE(box->text(), QString(shown).remove(u','));
+    QCOMPARE(box->maxLength(), 12);
+    // Set by the program, the same.
+    next->setFocus();
+    box->setValue(value);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->value(), value);
+}
+
+void TestWidgets::numberBoxLeftEmpty()
+{
+    QWidget form;
+    auto *box = new NumberBox(&form);
+    auto *next = new QLineEdit(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // By default an emptied box shows 0 when left.
+    box->setFocus();
+    box->clear();
+    next->setFocus();
+    QCOMPARE(box->text(), QStringLiteral("0"));
+    // A box where empty means "not given" stays empty.
+    box->setKeepEmpty(true);
+    box->setFocus();
+    box->clear();
+    next->setFocus();
+    QCOMPARE(box->text(), QString());
+    box->setFocus();
+    QTest::keyClicks(box, "1234.5");
+    next->setFocus();
+    QCOMPARE(box->text(), QStringLiteral("1,234.5"));
 }
 
 QTEST_MAIN(TestWidgets)

@@ -13,7 +13,7 @@
 class NumberBoxValidator : public QValidator {
 public:
     explicit NumberBoxValidator(NumberBox *box)
-        : QValidator(box), m_box(box), m_shape(QStringLiteral("-?[0-9,]*\\.?[0-9]*"))
+        : QValidator(box), m_box(box), m_shape(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9,]*\\.?[0-9]*")))
     {
     }
     State validate(QString &input, int &) const override
@@ -108,13 +108,21 @@ void NumberBox::focusInEvent(QFocusEvent *e)
     // While editing, the plain number is easier to change than the grouped one.
     QString t = text();
     t.remove(u',');
+    // A number chosen whole before the box had the focus stays chosen, to be typed over.
+    const bool whole = hasSelectedText() && selectedText() == text();
     setText(t);
     QLineEdit::focusInEvent(e);
+    if (whole) selectAll();
 }
 
 void NumberBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
+    if (m_keepEmpty && text().trimmed().isEmpty()) {
+        clear();
+        emit valueEdited();
+        return;
+    }
     setValue(value());
     emit valueEdited();
 }

@@ -20,6 +20,14 @@ public:
     /// as long as the edit does not make it longer.
     void setTypingLimit(int characters) { m_typingLimit = characters; }
     int typingLimit() const { return m_typingLimit; }
+    /// The typing limit under the line edit's name: the line edit's own
+    /// maximum would also cut the longer grouped form the box shows when it is
+    /// left (99999999.99 shows as 99,999,999.99, 13 characters).
+    void setMaxLength(int characters) { setTypingLimit(characters); }
+    int maxLength() const { return m_typingLimit; }
+    /// An emptied box stays empty when it is left, for boxes where empty
+    /// means "not given"; by default it shows 0.
+    void setKeepEmpty(bool keep) { m_keepEmpty = keep; }
     /// With `on`, a value put in shows every significant decimal it has (up
     /// to 8) even where the pattern shows fewer, so the value read back is
     /// the value put in: nothing is rounded off on its way through the box.
@@ -40,5 +48,6 @@ private:
     QString m_pattern = QStringLiteral(",#.###");
     int m_typingLimit = 0;
     bool m_allDecimals = false;
+    bool m_keepEmpty = false;
     QString m_before; ///< the text before the edit being checked
 };
