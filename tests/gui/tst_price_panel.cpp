@@ -30,6 +30,7 @@ private slots:
     void samePriceStoredOnce();
     void historyAndRecomputation();
     void incompleteOrToggledWritesNothing();
+    void tabbingThroughEmptyBoxesWritesNothing();
     void newGoodsTyped();
     void panelAndDialogLifecycle();
 
@@ -243,6 +244,46 @@ void TestPricePanel::incompleteOrToggledWritesNothing()
         p->ClosePanel();
         QCOMPARE(prices(w.get()), 1);
         QCOMPARE(d->txtNote->text(), QStringLiteral("原来的说明"));
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+}
+
+void TestPricePanel::tabbingThroughEmptyBoxesWritesNothing()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        GoodsPricePanel *p = d->PricePanel;
+        d->txtNote->setText("原来的说明");
+        d->btnPrincMode->click();
+        QTRY_VERIFY(p->txtGoodsPrice->hasFocus());
+        // Through the price and the quantity without typing: both stay empty,
+        // so closing writes neither a price of 0 nor a note.
+        QTest::keyClick(p->txtGoodsPrice, Qt::Key_Return);
+        QVERIFY(p->txtGoodsCount->hasFocus());
+        QCOMPARE(p->txtGoodsPrice->text(), QString());
+        QTest::keyClick(p->txtGoodsCount, Qt::Key_Return);
+        QCOMPARE(p->txtGoodsCount->text(), QString());
+        QVERIFY(p->btnPriceClosePanel->hasFocus());
+        QTest::keyClick(p->btnPriceClosePanel, Qt::Key_Return);
+        QVERIFY(p->isHidden());
+        QCOMPARE(prices(w.get()), 0);
+        QCOMPARE(d->txtNote->text(), QStringLiteral("原来的说明"));
+        // The largest price and quantity the boxes take reach the amount whole.
+        d->btnPrincMode->click();
+        QTRY_VERIFY(p->txtGoodsPrice->hasFocus());
+        QTest::keyClicks(p->txtGoodsPrice, "99999999.99");
+        QTest::keyClick(p->txtGoodsPrice, Qt::Key_Return);
+        QCOMPARE(p->txtGoodsPrice->text(), QStringLiteral("99,999,999.99"));
+        QTest::keyClicks(p->txtGoodsCount, "1");
+        QTest::keyClick(p->txtGoodsCount, Qt::Key_Return);
+        QCOMPARE(d->txtMoney->value(), 99999999.99);
+        QTest::keyClick(p->btnPriceClosePanel, Qt::Key_Return);
+        QStringList row;
+        w->PriceStore.QueryRows(SqlClause::Raw("select * from price"), "price", row);
+        QCOMPARE(row, QStringList{"99999999.99"});
         d->close();
     });
     w->actInsertRecord->trigger();

@@ -76,6 +76,9 @@ void GoodsPricePanel::build()
         n->setObjectName(QString::fromLatin1(name));
         n->setMaxLength(12);
         n->setDisplayFormat(QStringLiteral(",#.##"));
+        // Empty is "not given": a box passed through stays empty rather than
+        // turning into a price or quantity of 0 that closing would store.
+        n->setKeepEmpty(true);
         return n;
     };
     txtGoodsPrice = number("txtGoodsPrice");

@@ -29,6 +29,8 @@ TfrmTransInputFirstMoney::TfrmTransInputFirstMoney(ViewHost &host, QWidget *pare
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
     txtMoney->setMaxLength(12);
     txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
+    // An emptied amount stays empty, so saving it writes nothing and says so.
+    txtMoney->setKeepEmpty(true);
     btnSaveQuit = new QPushButton(QStringLiteral("保存"), this);
     btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
