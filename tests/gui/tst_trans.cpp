@@ -291,14 +291,17 @@ void TestTrans::newAccountsAndRefusedQuote()
         d->btnSaveQuit->click();
         QCOMPARE(Messages::last().text, QStringLiteral("输入的内容中有不合法字符，请重新输入。"));
         d->cboFromKind->setEditText("余额宝");
-        // A new name in "转入" is saved in the record, not in the list.
+        // A new name in "转入" is saved in the record, not in the list; "转入"
+        // and the note take any character, a quote too.
         d->cboToKind->setFocus();
         d->cboToKind->setEditText("女儿的卡");
         d->txtNote->setFocus();
+        d->txtNote->setText("Tom's gift");
         d->btnSaveQuit->click();
     });
     w->actInsertRecord->trigger();
     QCOMPARE(grid(w.get())->rowCount(), 1);
+    QCOMPARE(grid(w.get())->cellText(0, 5), QStringLiteral("Tom's gift"));
     QCOMPARE(grid(w.get())->cellText(0, 3), QStringLiteral("女儿的卡"));
     QCOMPARE(grid(w.get())->cellText(0, 2), QStringLiteral("余额宝"));
     QVERIFY(!ReadList(list, "trans", "fromkind").contains("女儿的卡"));
@@ -468,6 +471,15 @@ void TestTrans::openingBalanceDialog()
         QCOMPARE(Messages::last().kind, Messages::Kind::Information);
         // The dialog stays open for the next account.
         QVERIFY(d->isVisible());
+        // Emptied by keyboard and saved: nothing is written, and it says so.
+        d->txtMoney->setFocus();
+        d->txtMoney->selectAll();
+        QTest::keyClick(d->txtMoney, Qt::Key_Backspace);
+        QTest::keyClick(d->txtMoney, Qt::Key_Return);
+        QCOMPARE(d->txtMoney->text(), QString());
+        QTest::keyClick(d->btnSaveQuit, Qt::Key_Return);
+        QCOMPARE(Messages::last().text, QStringLiteral("请输入期初金额，期初金额没有保存。"));
+        QCOMPARE(ReadIniString(w->User.MyIni, "trans_firstmoney", "招商银行信用卡", ""), QStringLiteral("-800"));
         d->lstTransKind->setCurrentRow(0);
         d->txtMoney->setText("-99999999");
         QVERIFY(d->Save());

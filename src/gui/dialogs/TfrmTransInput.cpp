@@ -212,14 +212,13 @@ void TfrmTransInput::leaveFromKind()
 
 void TfrmTransInput::Save(bool quit)
 {
-    // A quote typed and saved at once with the mouse is refused here too.
-    for (QWidget *box : {static_cast<QWidget *>(cboFromKind), static_cast<QWidget *>(cboToKind),
-                         static_cast<QWidget *>(txtNote)}) {
-        if (LeaveWatcher::textOf(box).contains(u'\'')) {
-            Messages::information(this, LeaveWatcher::quoteRefused());
-            box->setFocus();
-            return;
-        }
+    // A quote in "转出" typed and saved at once is refused here too (that name
+    // joins the account list); "转入" and the note take any character.
+    if (cboFromKind->currentText().contains(u'\'')) {
+        Messages::information(this, LeaveWatcher::quoteRefused());
+        cboFromKind->setFocus();
+        cboFromKind->lineEdit()->selectAll();
+        return;
     }
     if (txtMoney->value() == 0) {
         if (!Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
