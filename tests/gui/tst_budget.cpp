@@ -196,6 +196,7 @@ void TestBudget::monthPanel()
     QTest::keyClicks(month, "11");
     QTest::keyClick(month, Qt::Key_Return);
     QVERIFY(panel->isHidden());
+    QVERIFY(view(w.get())->grid()->hasFocus()); // the keyboard back on the budgets
     QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2026年11月"));
     QCOMPARE(grid(w.get())->rowCount(), 0);
     Find<QAction>(w.get(), "actBudgetDateRange")->trigger();
@@ -365,8 +366,16 @@ void TestBudget::changeMode()
         QCOMPARE(d->txtMoneyReal->text(), QStringLiteral("45.00"));
         QCOMPARE(d->txtPercent->text(), QStringLiteral("50.00"));
         QCOMPARE(d->txtNote->text(), QStringLiteral("备注"));
-        d->txtMoneyBudget->setValue(60);
-        d->btnSaveQuit->click();
+        // By keyboard: the amount is where a change starts, typed over.
+        QVERIFY(ActivateWindow(d));
+        QCOMPARE(d->focusWidget(), d->txtMoneyBudget);
+        QTest::keyClicks(d->txtMoneyBudget, "60");
+        QTest::keyClick(d->txtMoneyBudget, Qt::Key_Return);
+        QCOMPARE(d->txtPercent->text(), QStringLiteral("75.00"));
+        QCOMPARE(d->focusWidget(), d->txtNote);
+        QTest::keyClick(d->txtNote, Qt::Key_Return);
+        QCOMPARE(d->focusWidget(), d->btnSaveQuit);
+        QTest::keyClick(d->btnSaveQuit, Qt::Key_Return);
     });
     w->actEditRecord->trigger();
     QCOMPARE(w->BudgetStore.CountRows("budget"), 2);

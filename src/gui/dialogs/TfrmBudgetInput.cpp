@@ -169,7 +169,13 @@ int TfrmBudgetInput::exec()
     });
     leave->setSuspended(false);
     if (!ok) return QDialog::Rejected;
-    cboYear->setFocus();
+    if (cboYear->isEnabled()) {
+        cboYear->setFocus();
+    } else {
+        // A change can only be of the amount and the note: start on the amount.
+        txtMoneyBudget->setFocus();
+        txtMoneyBudget->selectAll();
+    }
     return QDialog::exec();
 }
 

@@ -119,11 +119,16 @@ void BudgetView::buildMonthPanel(QWidget *floatingParent)
     g->addLayout(buttons, 1, 0, 1, 4);
     panBudgetDateRange->adjustSize();
     panBudgetDateRange->hide();
+    // The keyboard goes back to the budgets when the panel goes.
     connect(ok, &QPushButton::clicked, this, [this] {
         m_host.guard([this] { ShowMonth(); });
         panBudgetDateRange->hide();
+        grdBudget->setFocus();
     });
-    connect(close, &QPushButton::clicked, panBudgetDateRange, &QWidget::hide);
+    connect(close, &QPushButton::clicked, this, [this] {
+        panBudgetDateRange->hide();
+        grdBudget->setFocus();
+    });
     // By keyboard: Enter in the year goes on to the month, Enter in the month
     // confirms, Esc closes the panel.
     auto *keys = new PanelKeys(panBudgetDateRange, [this, ok, close](QObject *from, int key) {
