@@ -9,9 +9,11 @@
 #include "import/ImportRules.h"
 #include "import/XlsxSheet.h"
 #include "settings/IniFile.h"
+#include "settings/VeloraError.h"
 
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QtTest>
@@ -276,6 +278,15 @@ private slots:
         QTest::newRow("xlsx damaged") << flipped << 0 << "损坏";
         QTest::newRow("unknown layout") << QStringLiteral("亲爱的用户：\n感谢使用。\n祝好\n").toUtf8() << 0 << "无法识别";
         QTest::newRow("binary") << QByteArray("\x01\x02\x00\x7F\x00 abc", 9) << 0 << "二进制";
+        // Cut in the middle of a character: the file was cut, not written in
+        // another encoding.
+        const QByteArray wechat = fixture(QStringLiteral("wechat.csv"));
+        QTest::newRow("wechat cut inside a character")
+            << wechat.left(wechat.indexOf(QStringLiteral("豆浆").toUtf8()) + 1) << 0 << "截断";
+        QTest::newRow("wechat without BOM cut inside a character")
+            << wechat.mid(3, wechat.indexOf(QStringLiteral("豆浆").toUtf8()) - 1) << 0 << "截断";
+        QTest::newRow("alipay cut inside a character")
+            << alipay.left(alipay.indexOf(QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("午餐套餐")))) + 1) << 0 << "截断";
         QTest::newRow("gbk bank read as utf8") << fixture(QStringLiteral("bank.csv")) << 1 << "UTF-8";
         QTest::newRow("empty") << QByteArray("\r\n  \r\n") << 0 << "空";
     }
@@ -599,6 +610,107 @@ private slots:
         QCOMPARE(CountToImport(third), 1);
         QCOMPARE(third.last().status, LineStatus::New);
         QVERIFY(rowByNumber(third, QStringLiteral("2024030722001400000006"))->status == LineStatus::Duplicate);
+    }
+
+    void duplicateOfNeutralLineStaysTransfer()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        l.write(l.map(bill), bill);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans")), 2);
+        QList<ImportRow> again = l.map(bill);
+        // Ticked again on purpose, the top-up is a transfer as the first time,
+        // never an expense of 1000.
+        for (ImportRow &r : again) {
+            if (r.line.number != QStringLiteral("2024030722001400000006")) continue;
+            QCOMPARE(r.status, LineStatus::Duplicate);
+            QVERIFY(r.asTransfer());
+            r.include = true;
+            r.edited |= 1u << ColInclude;
+        }
+        const ImportOutcome out = l.write(again, bill);
+        QCOMPARE(out.batch.transfers, 1);
+        QCOMPARE(out.batch.records, 0);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans")), 3);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi WHERE money=1000")), 0);
+    }
+
+    void linesNewAgainAfterUndo()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        // A rule makes the salary a transfer: after the undo it is one again.
+        ImportRules rules;
+        ImportRule toSavings;
+        toSavings.field = RuleField::Counterparty;
+        toSavings.text = QStringLiteral("测试公司财务");
+        toSavings.action = RuleAction::Transfer;
+        rules.add(toSavings);
+        QList<ImportRow> rows = l.map(bill, rules);
+        const ImportRow *salary = rowByNumber(rows, QStringLiteral("2024031022001400000008"));
+        QCOMPARE(salary->status, LineStatus::Neutral);
+        const ImportOutcome out = l.write(rows, bill);
+        MarkDuplicates(rows, l.shouzhi);
+        QCOMPARE(CountToImport(rows), 0);
+        // The window's list of imports undoes it while the bill is shown:
+        // every line is new again, and ticked as it was at first.
+        UndoImport(l.shouzhi, out.batch.id, l.fx.folder);
+        MarkDuplicates(rows, l.shouzhi);
+        QCOMPARE(CountToImport(rows), 7);
+        QCOMPARE(salary->status, LineStatus::Neutral);
+        QCOMPARE(rowByNumber(rows, QStringLiteral("2024030222001400000001"))->status, LineStatus::New);
+        QCOMPARE(rowByNumber(rows, QStringLiteral("2024030522001400000004_R1"))->status, LineStatus::Refund);
+    }
+
+    void refundOfClosedTradeSkipped()
+    {
+        TempAppFolder app;
+        // Money back for a trade that closed: without its purchase it would be
+        // 128 received from nowhere.
+        const QByteArray bytes = QStringLiteral(
+            "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\n"
+            "2024-03-05 20:00:00,服饰装扮,衣衫小铺,,衬衫,支出,128.00,花呗,交易关闭,T4\t,M4\t,,\n"
+            "2024-03-06 10:00:00,退款,衣衫小铺,,退款-衬衫,不计收支,128.00,花呗,退款成功,T4_R1\t,M4\t,,\n"
+            "2024-03-07 10:00:00,服饰装扮,衣衫小铺,,裤子,支出,99.00,花呗,交易成功,T5\t,M5\t,,\n"
+            "2024-03-08 10:00:00,退款,衣衫小铺,,退款-裤子,不计收支,99.00,花呗,退款成功,T5_R1\t,M5\t,,\n").toUtf8();
+        const Bill bill = ReadBill(bytes);
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        QCOMPARE(rows[0].status, LineStatus::Skipped);
+        QCOMPARE(rows[1].status, LineStatus::Skipped);
+        QVERIFY(!rows[1].include);
+        QVERIFY(rows[1].reason.contains(QStringLiteral("第 2 行")));
+        QCOMPARE(rows[3].status, LineStatus::Refund);
+        QVERIFY(rows[3].money == Amount::fromFen(-9900));
+        QCOMPARE(CountToImport(rows), 2);
+        // Proposed again (a rule kept or removed): still skipped.
+        for (ImportRow &r : rows) ProposeRow(r, bill.source, {}, defaultLists(app));
+        FollowRefunds(rows);
+        QCOMPARE(rows[1].status, LineStatus::Skipped);
+        QCOMPARE(CountToImport(rows), 2);
+    }
+
+    void importDoneWhenItsListCannotBeWritten()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        const QList<ImportRow> rows = l.map(bill);
+        // import.ini cannot be read or written (a folder stands in its place):
+        // the records are in, so the import is no failure to repeat.
+        QVERIFY(QDir().mkpath(l.fx.folder + ImportRules::FileName()));
+        ImportOutcome out;
+        try {
+            out = l.write(rows, bill);
+        } catch (const VeloraError &e) {
+            QFAIL(qPrintable(QStringLiteral("the import was done but reported as failed: ") + e.message()));
+        }
+        QCOMPARE(out.written(), 7);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), 5);
+        const QList<ImportBatch> batches = ListImports(l.shouzhi, l.fx.folder);
+        QCOMPARE(batches.size(), 1);
+        QCOMPARE(batches[0].records, 5);
+        QCOMPARE(UndoImport(l.shouzhi, out.batch.id, l.fx.folder), 7);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), 0);
     }
 
     void duplicateNumberInOneBill()

@@ -4,6 +4,7 @@
 #include "money/SerialDate.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "settings/VeloraError.h"
 #include "store/History.h"
 #include "store/SqliteDb.h"
 #include "store/StoreError.h"
@@ -263,6 +264,8 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     }
     r.status = st;
     r.reason = why;
+    r.own = st;
+    r.ownReason = why;
     if (st == LineStatus::Refund && !r.isEdited(ColKind)) r.kind = kExpense;
 
     if (!r.isEdited(ColDate)) r.date = l.time.date();
@@ -337,7 +340,7 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
     QHash<QString, QList<int>> byCounterparty;
     for (int i = 0; i < rows.size(); ++i) {
         const BillLine &l = rows[i].line;
-        if (rows[i].status == LineStatus::Refund || l.direction != kExpense) continue;
+        if (rows[i].own == LineStatus::Refund || l.direction != kExpense) continue;
         if (!l.merchantNumber.isEmpty()) byMerchant.insert(l.merchantNumber, i);
         if (!l.number.isEmpty()) byMerchant.insert(l.number, i);
         byCounterparty[l.counterparty] << i;
@@ -363,8 +366,20 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
 void FollowRefunds(QList<ImportRow> &rows)
 {
     for (ImportRow &r : rows) {
-        if (r.status != LineStatus::Refund || r.refundOf < 0 || r.refundOf >= rows.size()) continue;
+        if (r.own != LineStatus::Refund || r.refundOf < 0 || r.refundOf >= rows.size()) continue;
         const ImportRow &orig = rows[r.refundOf];
+        if (orig.own == LineStatus::Skipped) {
+            // A closed or failed purchase took no money: its refund brings
+            // none back, and alone it would count as money received.
+            r.own = LineStatus::Skipped;
+            r.ownReason = QStringLiteral("所退款的交易没有成交（第 %1 行），退款不计").arg(orig.line.lineNo);
+            if (r.status == LineStatus::Refund) {
+                r.status = r.own;
+                r.reason = r.ownReason;
+            }
+            if (!r.isEdited(ColInclude)) r.include = false;
+            continue;
+        }
         if (!r.isEdited(ColSubkind)) r.subkind = orig.subkind;
         if (!r.isEdited(ColApplyto)) r.applyto = orig.applyto;
         if (!r.isEdited(ColKind)) r.kind = orig.kind;
@@ -511,10 +526,12 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
             r.reason = r.duplicateOf;
             if (!r.isEdited(ColInclude)) r.include = false;
         } else if (r.status == LineStatus::Duplicate) {
-            // No longer a duplicate (the earlier import was undone).
-            QString why;
-            r.status = baseStatus(r.line, why);
-            r.reason = why;
+            // No longer a duplicate (the earlier import was undone): the
+            // line's own status again, and taken in as a new line is.
+            r.status = r.own;
+            r.reason = r.ownReason;
+            if (!r.isEdited(ColInclude))
+                r.include = r.own == LineStatus::New || r.own == LineStatus::Refund || r.own == LineStatus::Neutral;
         }
     }
 }
@@ -540,6 +557,8 @@ void RefreshRowStatus(ImportRow &row)
     }
     row.status = st;
     row.reason = why;
+    row.own = st;
+    row.ownReason = why;
     if (!row.isEdited(ColInclude)) row.include = st == LineStatus::New || st == LineStatus::Refund || st == LineStatus::Neutral;
 }
 
@@ -705,8 +724,14 @@ ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> 
     ledger.SqlText = intoLedger.statement().text;
     tx.commit();
     ledger.RowsChanged();
-    // The list of imports names the file; the records themselves carry the batch.
-    rememberBatch(userFolder, out.batch);
+    // The list of imports names the file; the records themselves carry the
+    // batch. The import is done: a list that cannot be written (a full disk)
+    // only leaves the file's name out of the list, it does not make the
+    // import a failure the user would repeat.
+    try {
+        rememberBatch(userFolder, out.batch);
+    } catch (const VeloraError &) {
+    }
     return out;
 }
 
@@ -728,7 +753,13 @@ QList<ImportBatch> ListImports(TMoney &ledger, const QString &userFolder, const 
     };
     count(ledger.TableName, false);
     if (ledger.TableExists(transTable) && hasColumn(ledger, transTable, QStringLiteral("mark2"))) count(transTable, true);
-    for (const QString &e : ReadList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"))) {
+    QStringList named;
+    try {
+        named = ReadList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"));
+    } catch (const VeloraError &) {
+        // The imports are still listed from the records, without their files' names.
+    }
+    for (const QString &e : std::as_const(named)) {
         const QStringList parts = e.split(u'|');
         auto it = byId.find(parts.value(0));
         if (it == byId.end()) continue;
@@ -759,10 +790,15 @@ int UndoImport(TMoney &ledger, const QString &batchId, const QString &userFolder
         tx.commit();
     }
     ledger.RowsChanged();
-    QStringList entries = ReadList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"));
-    for (int i = int(entries.size()) - 1; i >= 0; --i)
-        if (entries[i].section(u'|', 0, 0) == batchId) entries.removeAt(i);
-    SaveList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"), entries);
+    // Undone: the list forgets the batch when it can (a batch without records
+    // is not listed anyway).
+    try {
+        QStringList entries = ReadList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"));
+        for (int i = int(entries.size()) - 1; i >= 0; --i)
+            if (entries[i].section(u'|', 0, 0) == batchId) entries.removeAt(i);
+        SaveList(importIni(userFolder), QStringLiteral("import"), QStringLiteral("batches"), entries);
+    } catch (const VeloraError &) {
+    }
     return removed;
 }
 

@@ -54,6 +54,11 @@ struct ImportRow {
     BillLine line;
     LineStatus status = LineStatus::New;
     QString reason;             ///< what the status rests on, shown beside it
+    /// The status the line has by itself and by the rules, before it was
+    /// found in the ledger: a duplicate of a neutral line is still a
+    /// transfer, and a line that is no longer a duplicate gets it back.
+    LineStatus own = LineStatus::New;
+    QString ownReason;
     bool include = true;        ///< imported when the user presses "导入"
     bool possibleDuplicate = false;
     int refundOf = -1;          ///< the refunded purchase in the same bill
@@ -68,7 +73,7 @@ struct ImportRow {
     /// Columns the user changed (bits of ImportColumn): rules never overwrite them.
     quint32 edited = 0;
     bool isEdited(int col) const { return edited & (1u << col); }
-    bool asTransfer() const { return status == LineStatus::Neutral; }
+    bool asTransfer() const { return own == LineStatus::Neutral; }
 };
 
 /// The bill's lines as records, proposed by the rules and the lists. Refunds
@@ -81,7 +86,9 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
 void ProposeRow(ImportRow &row, const QString &source, const ImportRules &rules, const ImportLists &lists);
 
 /// Refunds take the sub-category of the purchase they refund (unless the user
-/// set theirs), after the purchase's row changed.
+/// set theirs), after the purchase's row changed. The refund of a purchase
+/// that is skipped (a closed or failed trade) is skipped too: the money
+/// never left, so it cannot come back.
 void FollowRefunds(QList<ImportRow> &rows);
 
 /// The rules a user's corrections of `row` become: the sub-category, assignee

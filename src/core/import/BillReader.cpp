@@ -295,7 +295,8 @@ Bill ReadBill(const QByteArray &bytes, const BillReadOptions &options)
     const Decoded text = Decode(bytes, wanted);
     bill.encoding = text.encoding;
     if (!text.ok()) {
-        bill.error = text.error + QStringLiteral("\n请确认文件是导出的账单，必要时选择另一种编码。");
+        bill.error = text.cut ? text.error
+                              : text.error + QStringLiteral("\n请确认文件是导出的账单，必要时选择另一种编码。");
         return bill;
     }
     const CsvTable table = SplitCsv(text.text, GuessSeparator(text.text));

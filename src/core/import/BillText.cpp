@@ -82,6 +82,37 @@ qsizetype firstBadGb18030(const QByteArray &b)
     return -1;
 }
 
+// True when the character starting at `at` is whole but for the bytes
+// after the end of `b`: the file stops in the middle of it.
+bool endsInsideUtf8(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
+    const unsigned char c = p[at];
+    const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || at + len <= b.size()) return false;
+    for (qsizetype k = at + 1; k < b.size(); ++k)
+        if ((p[k] & 0xC0) != 0x80) return false;
+    return true;
+}
+
+bool endsInsideGb18030(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
+    const qsizetype n = b.size();
+    if (p[at] < 0x81 || p[at] > 0xFE) return false;
+    if (at + 1 >= n) return true;
+    // A four-byte character: lead, digit, lead, digit.
+    if (p[at + 1] < 0x30 || p[at + 1] > 0x39) return false;
+    return at + 3 >= n && (at + 2 >= n || (p[at + 2] >= 0x81 && p[at + 2] <= 0xFE));
+}
+
+void cutMessage(Decoded &d, qsizetype at)
+{
+    d.cut = true;
+    d.error = QStringLiteral("账单文件不完整：文件在第 %1 个字节处的一个字的中间结束，可能被截断。请重新导出账单后再导入。")
+                  .arg(at + 1);
+}
+
 QString badByteMessage(const QString &encoding, qsizetype at)
 {
     return QStringLiteral("文件不是有效的 %1 文本（第 %2 个字节无法识别）。").arg(encoding).arg(at + 1);
@@ -96,7 +127,8 @@ Decoded Decode(const QByteArray &bytes, Encoding wanted)
     const bool utf16Bom = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (wanted == Encoding::Detect) {
         if (utf16Bom) wanted = Encoding::Utf16;
-        else if (utf8Bom || firstBadUtf8(bytes) < 0) wanted = Encoding::Utf8;
+        else if (const qsizetype bad = firstBadUtf8(bytes); utf8Bom || bad < 0 || endsInsideUtf8(bytes, bad))
+            wanted = Encoding::Utf8; // valid UTF-8, or UTF-8 cut inside its last character
         else wanted = Encoding::Gbk;
     }
     d.encoding = wanted;
@@ -126,7 +158,8 @@ Decoded Decode(const QByteArray &bytes, Encoding wanted)
         }
         const qsizetype bad = firstBadUtf8(body);
         if (bad >= 0) {
-            d.error = badByteMessage(QStringLiteral("UTF-8"), bad + (d.bom ? 3 : 0));
+            if (endsInsideUtf8(body, bad)) cutMessage(d, bad + (d.bom ? 3 : 0));
+            else d.error = badByteMessage(QStringLiteral("UTF-8"), bad + (d.bom ? 3 : 0));
             return d;
         }
         d.text = QString::fromUtf8(body);
@@ -134,7 +167,8 @@ Decoded Decode(const QByteArray &bytes, Encoding wanted)
     }
     const qsizetype bad = firstBadGb18030(bytes);
     if (bad >= 0) {
-        d.error = badByteMessage(QStringLiteral("GBK"), bad);
+        if (endsInsideGb18030(bytes, bad)) cutMessage(d, bad);
+        else d.error = badByteMessage(QStringLiteral("GBK"), bad);
         return d;
     }
     QStringDecoder dec("GB18030");

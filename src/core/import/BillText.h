@@ -27,12 +27,15 @@ struct Decoded {
     bool bom = false;
     /// Empty when the bytes read cleanly in that encoding; else why not.
     QString error;
+    /// The bytes end inside a character: the file was cut off.
+    bool cut = false;
     bool ok() const { return error.isEmpty(); }
 };
 
 /// Decodes `bytes` in `wanted`, or in the detected encoding. Bytes that are no
 /// text (NUL bytes in an 8-bit file) or that do not read in the encoding give
-/// an error that names the first bad byte's offset.
+/// an error that names the first bad byte's offset; bytes that end inside a
+/// character give an error that says the file was cut off.
 Decoded Decode(const QByteArray &bytes, Encoding wanted = Encoding::Detect);
 
 /// One record of a CSV text with the line it starts on (from 1).
