@@ -140,6 +140,10 @@ private slots:
             QVERIFY(!d->btnImport->isEnabled());
             QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("重复"));
             QCOMPARE(d->grdImport->model()->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            // The top-up imported as a transfer is still one, not an expense.
+            QCOMPARE(cell(d, 5, ColStatus), QStringLiteral("重复"));
+            QCOMPARE(cell(d, 5, ColKind), QStringLiteral("转账"));
+            QCOMPARE(cell(d, 5, ColSubkind), QString());
             d->btnClose->click();
         });
         QCOMPARE(ledgerCount(w.get()), 6);
@@ -298,6 +302,8 @@ private slots:
             QCOMPARE(d->lstImports->rowCount(), 0);
             // The bill's lines are new again.
             QVERIFY2(d->lblSummary->text().contains(QStringLiteral("重复 0")), qPrintable(d->lblSummary->text()));
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("将导入 8 条")), qPrintable(d->lblSummary->text()));
+            QCOMPARE(d->grdImport->model()->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
             d->btnClose->click();
         });
         QCOMPARE(records(w.get(), QStringLiteral("shouzhi")), ledgerBefore);
@@ -370,9 +376,130 @@ private slots:
             QTest::keyClick(g, Qt::Key_Space);
             QCOMPARE(g->model()->index(2, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
             save(d, "import-wechat-keyboard");
+            Messages::setNextAnswer(true); // drop the corrections
             QTest::keyClick(d, Qt::Key_Escape);
         });
         QCOMPARE(ledgerCount(w.get()), 0);
+    }
+
+    void tabLeavesGridAndCloseAsks()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QVERIFY(ActivateWindow(d));
+            QTableView *g = d->grdImport;
+            QCOMPARE(QApplication::focusWidget(), g);
+            // Tab leaves the grid for the next button; the arrows stay in it.
+            QTest::keyClick(g, Qt::Key_Right);
+            QCOMPARE(g->currentIndex().column(), int(ColKind));
+            QTest::keyClick(g, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d->btnKeepRule);
+            QTest::keyClick(d->btnKeepRule, Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), g);
+            // Without corrections Esc just closes; with one it asks first.
+            QAbstractItemModel *m = g->model();
+            QVERIFY(m->setData(m->index(0, ColNote), QStringLiteral("早饭")));
+            const int shown = int(Messages::shown().size());
+            QTest::keyClick(g, Qt::Key_Escape); // No: the window stays with the correction
+            QCOMPARE(int(Messages::shown().size()), shown + 1);
+            QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+            QVERIFY(d->isVisible());
+            QCOMPARE(cell(d, 0, ColNote), QStringLiteral("早饭"));
+            Messages::setNextAnswer(true);
+            d->btnClose->click();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(ledgerCount(w.get()), 0);
+        // Nothing corrected: closing asks nothing.
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            const int shown = int(Messages::shown().size());
+            QTest::keyClick(d->grdImport, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+            QCOMPARE(int(Messages::shown().size()), shown);
+        });
+    }
+
+    void bankMappingByKeyboard()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        bool asked = false;
+        FileDialogs::setNextFileName(fixture("bank.csv"));
+        OnModal<TfrmBankMapping>([&](TfrmBankMapping *m) {
+            asked = true;
+            QVERIFY(ActivateWindow(m));
+            // The name comes first, selected: typing replaces it.
+            QCOMPARE(QApplication::focusWidget(), m->txtMapName);
+            QTest::keyClicks(m->txtMapName, QStringLiteral("Salary card"));
+            QCOMPARE(m->txtMapName->text(), QStringLiteral("Salary card"));
+            // Tab goes as the boxes read: across each row, then down.
+            const QList<QWidget *> order{m->cboMapEncoding, m->cboMapDate, m->cboMapNote, m->cboMapAmount,
+                                         m->chkMapExpensePositive, m->cboMapIncome, m->cboMapExpense,
+                                         m->cboMapCounterparty, m->cboMapNumber, m->cboMapCard};
+            for (QWidget *next : order) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), next);
+            }
+            OnModal<TfrmImport>([&](TfrmImport *d) {
+                QVERIFY(d->lblBillInfo->text().contains(QStringLiteral("Salary card")));
+                d->btnClose->click();
+            });
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        QVERIFY(asked);
+    }
+
+    void unreadableImportSettingsReported()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        // A folder where the rules file should be: the command says so, and
+        // nothing is imported.
+        QVERIFY(QDir().mkpath(w->User.UserFolder + ImportRules::FileName()));
+        bool opened = false;
+        OnModal<TfrmImport>([&](TfrmImport *d) {
+            opened = true;
+            d->done(QDialog::Rejected);
+        }, 1000);
+        FileDialogs::setNextFileName(fixture("alipay.csv"));
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(Messages::last().kind, Messages::Kind::Error);
+        QVERIFY2(Messages::last().text.contains(ImportRules::FileName()), qPrintable(Messages::last().text));
+        QCOMPARE(ledgerCount(w.get()), 0);
+    }
+
+    void longNoteKeptWhenChanged()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        // A shop's item text longer than the entry dialog's 80 characters.
+        QString item;
+        for (int i = 0; i < 12; ++i) item += QStringLiteral("有机蔬菜礼盒%1号，").arg(i);
+        const QString bill = fx.app.path() + QStringLiteral("long.csv");
+        QFile out(bill);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                                 "2024-03-02 08:05:10,商户消费,菜场,%1,支出,¥88.00,零钱,支付成功,4200000001,/,/\n")
+                      .arg(item)
+                      .toUtf8());
+        out.close();
+        importWith(w.get(), bill, [&](TfrmImport *d) { d->btnImport->click(); });
+        auto &db = w->ShouZhiStore.Connection();
+        const QString note = db.scalar(SqlClause::Raw(QStringLiteral("SELECT note FROM shouzhi"))).toString();
+        QVERIFY2(note.size() > 80, qPrintable(note));
+        // Changing only the amount keeps the whole note.
+        Find<StoreGridView>(w.get(), "grdShouZhi")->grid()->setCurrentRow(0);
+        OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *e) {
+            QCOMPARE(e->txtNote->text(), note);
+            e->txtMoney->setValue(90);
+            e->btnSaveQuit->click();
+        });
+        w->actEditRecord->trigger();
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi"))).toDouble(), 90.0);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT note FROM shouzhi"))).toString(), note);
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 using namespace billtext;
 
 namespace {
@@ -113,6 +115,11 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     buttons->addWidget(btnMapOk);
     buttons->addWidget(btnMapCancel);
     outer->addLayout(buttons);
+    // Tab goes through the boxes as they read, row by row, left to right.
+    QWidget *order[] = {txtMapName, cboMapEncoding, cboMapDate, cboMapNote, cboMapAmount, chkMapExpensePositive,
+                        cboMapIncome, cboMapExpense, cboMapCounterparty, cboMapNumber, cboMapCard, grdMapPreview,
+                        btnMapOk, btnMapCancel};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     connect(btnMapOk, &QPushButton::clicked, this, &TfrmBankMapping::accept);
     connect(btnMapCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -128,6 +135,13 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     connect(cboMapEncoding, &QComboBox::currentIndexChanged, this, &TfrmBankMapping::encodingChanged);
     refreshPreview();
     resize(760, 520);
+}
+
+void TfrmBankMapping::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    txtMapName->setFocus();
+    txtMapName->selectAll();
 }
 
 void TfrmBankMapping::fillColumns()

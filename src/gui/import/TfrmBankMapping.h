@@ -36,6 +36,11 @@ public:
 
     void accept() override;
 
+protected:
+    /// The name box takes the focus, its text selected: the first thing to
+    /// give is the name the bill goes by.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void fillColumns();
     void setMapping(const BankMapping &m);

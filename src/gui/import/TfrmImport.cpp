@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kRefused = QStringLiteral("输入的内容中有不合法字符，请重新输入。");
@@ -428,6 +430,9 @@ void TfrmImport::build()
     grdImport->setModel(m_model);
     grdImport->setItemDelegate(new ImportDelegate(m_model, grdImport));
     grdImport->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The arrow keys move between cells; Tab leaves the grid for the buttons,
+    // as in every other box of the window (else a keyboard user is caught in it).
+    grdImport->setTabKeyNavigation(false);
     grdImport->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
     grdImport->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -511,6 +516,22 @@ void TfrmImport::build()
 }
 
 void TfrmImport::summaryChanged() { refreshSummary(); }
+
+bool TfrmImport::HasCorrections() const
+{
+    for (const ImportRow &r : m_rows)
+        if (r.edited != 0) return true;
+    return false;
+}
+
+void TfrmImport::reject()
+{
+    // Esc, "关闭" and the close box: corrections not imported yet are asked for.
+    if (HasCorrections() &&
+        !Messages::question(this, QStringLiteral("您对这份账单所做的修改还没有导入，关闭后将不会保留。\r\n确定要关闭吗？")))
+        return;
+    QDialog::reject();
+}
 
 void TfrmImport::SetBill(const Bill &bill, const QString &fileName)
 {
@@ -749,8 +770,11 @@ bool TfrmImport::Run(ViewHost &host, TMoney &ledger, TMoney &trans, QWidget *par
     if (opened && trans.TableName.isEmpty())
         opened = host.guard([&] { trans.Open(host.user().UserFolder, QStringLiteral("trans")); });
     if (!opened) return false;
-    TfrmImport window(host, ledger, trans, parent);
-    if (!window.LoadFile(path)) return false;
-    window.exec();
-    return window.LedgerChanged();
+    // The window reads the user's rules and lists: a file that cannot be read
+    // is reported, and nothing is imported.
+    std::unique_ptr<TfrmImport> window;
+    if (!host.guard([&] { window = std::make_unique<TfrmImport>(host, ledger, trans, parent); })) return false;
+    if (!window->LoadFile(path)) return false;
+    window->exec();
+    return window->LedgerChanged();
 }

@@ -51,6 +51,11 @@ public:
     bool LedgerChanged() const { return m_changed; }
     ImportModel *Model() const { return m_model; }
 
+    /// True when the user changed a line (a cell, or whether it is imported).
+    bool HasCorrections() const;
+    /// Closing without importing asks first when lines were corrected.
+    void reject() override;
+
     /// The counts above the grid, after an edit.
     Q_INVOKABLE void summaryChanged();
 

@@ -10,6 +10,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+#include <algorithm>
+
 ControlKind WidgetInputForm::controlKind(int tag) const
 {
     QObject *o = FindComponentByTag(m_form, tag);
@@ -43,6 +45,16 @@ void WidgetInputForm::putValue(int tag, const QVariant &value)
         ValueAsNumber(ValueText(value), x);
         n->setValue(x);
     } else if (auto *t = qobject_cast<QLineEdit *>(o)) {
-        t->setText(ValueText(value));
+        // A stored text longer than the box's limit (an imported bill's
+        // note) is shown whole: a box cuts what it is given at its limit,
+        // and saving would write the cut text back.
+        const QString text = ValueText(value);
+        QVariant base = t->property("velora_baseMaxLength");
+        if (!base.isValid()) {
+            base = t->maxLength();
+            t->setProperty("velora_baseMaxLength", base);
+        }
+        t->setMaxLength(std::max(base.toInt(), int(text.size())));
+        t->setText(text);
     }
 }

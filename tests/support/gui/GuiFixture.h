@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QDialog>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,7 +33,12 @@ void OnModal(std::function<void(T *)> action, int timeoutMs = 5000)
             action(d);
             // A failed check inside the action returns early: close the
             // dialog so the test reports the failure instead of hanging.
-            if (guard && guard->isVisible() && QTest::currentTestFailed()) guard->close();
+            // done() rather than close(): a window that asks before closing
+            // (corrections not saved) would keep the test waiting.
+            if (guard && guard->isVisible() && QTest::currentTestFailed()) {
+                if (auto *dialog = qobject_cast<QDialog *>(guard.data())) dialog->done(QDialog::Rejected);
+                else guard->close();
+            }
         } else if (*waited > timeoutMs) {
             timer->stop();
             timer->deleteLater();
