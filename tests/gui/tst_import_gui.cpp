@@ -297,6 +297,11 @@ private slots:
             QCOMPARE(d->lstImports->item(0, 1)->text(), QStringLiteral("wechat.csv"));
             save(d, "import-history");
             d->lstImports->selectRow(0);
+            // From the list, Tab goes on to its button (not through the cells).
+            QVERIFY(ActivateWindow(d));
+            d->lstImports->setFocus();
+            QTest::keyClick(d->lstImports, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d->btnUndoImport);
             Messages::setNextAnswer(true);
             d->btnUndoImport->click();
             QCOMPARE(d->lstImports->rowCount(), 0);
@@ -436,7 +441,8 @@ private slots:
             // Tab goes as the boxes read: across each row, then down.
             const QList<QWidget *> order{m->cboMapEncoding, m->cboMapDate, m->cboMapNote, m->cboMapAmount,
                                          m->chkMapExpensePositive, m->cboMapIncome, m->cboMapExpense,
-                                         m->cboMapCounterparty, m->cboMapNumber, m->cboMapCard};
+                                         m->cboMapCounterparty, m->cboMapNumber, m->cboMapCard,
+                                         m->grdMapPreview, m->btnMapOk};
             for (QWidget *next : order) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QCOMPARE(QApplication::focusWidget(), next);

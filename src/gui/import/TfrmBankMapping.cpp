@@ -97,6 +97,7 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     grdMapPreview = new QTableWidget(this);
     grdMapPreview->setObjectName(QStringLiteral("grdMapPreview"));
     grdMapPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdMapPreview->setTabKeyNavigation(false); // Tab goes on to the buttons
     grdMapPreview->horizontalHeader()->setStretchLastSection(true);
     outer->addWidget(labelFor(QStringLiteral("按这样的设置读出的前几行："), grdMapPreview, this));
     outer->addWidget(grdMapPreview, 1);

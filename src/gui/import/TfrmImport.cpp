@@ -478,6 +478,7 @@ void TfrmImport::build()
     lstImports->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstImports->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstImports->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstImports->setTabKeyNavigation(false); // Tab goes on to the undo button
     lstImports->horizontalHeader()->setStretchLastSection(true);
     lstImports->setColumnWidth(0, 200);
     lstImports->setColumnWidth(1, 260);
