@@ -332,6 +332,16 @@ private slots:
         QCOMPARE(bill.lines[1].direction, QStringLiteral("支出"));
         QCOMPARE(bill.lines[1].amount, Amount::fromFen(6600));
         QVERIFY(!bill.lines[4].amountOk);
+        // Without a card column every line was paid with the card the
+        // statement is of: proposed as that card, and a rule can name it.
+        QCOMPARE(bill.lines[1].payMethod, m.name);
+        TempAppFolder app;
+        const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        QCOMPARE(rows[1].paymode, QStringLiteral("借记卡"));
+        QCOMPARE(rows[1].cartype, QStringLiteral("测试银行借记卡"));
+        m.name = QStringLiteral("银行卡"); // the name the dialog starts with
+        MapBankTable(bill, m);
+        QCOMPARE(MapBill(bill, {}, defaultLists(app))[1].cartype, QStringLiteral("银行卡"));
 
         // A signed amount column, expenses negative.
         Bill signedBill = ReadBill(QStringLiteral("日期,金额,说明\n2024-03-01,-12.50,午饭\n2024-03-02,100,退货\n").toUtf8());

@@ -108,7 +108,8 @@ QString cardFrom(const QString &text, const QStringList &list, const QString &su
     if (bank.isEmpty()) return withoutDigitsSuffix(text);
     for (const QString &e : list)
         if (e.startsWith(bank)) return e;
-    return bank + suffix;
+    // "银行卡" names a card already: no "银行卡借记卡".
+    return bank.endsWith(u'卡') ? bank : bank + suffix;
 }
 
 bool isWallet(const QString &pay)

@@ -337,7 +337,9 @@ void MapBankTable(Bill &bill, const BankMapping &m)
         l.item = field(f, m.note, false);
         l.counterparty = field(f, m.counterparty, false);
         l.number = field(f, m.number, false);
-        l.payMethod = field(f, m.card, false);
+        // A statement is of one card: without a card column, its name is
+        // how every line was paid (a rule on it sets mode and card at once).
+        l.payMethod = m.card >= 0 ? field(f, m.card, false) : m.name.trimmed();
         Amount value;
         bool ok = false;
         if (m.amount >= 0) {
