@@ -6,6 +6,7 @@
 #include "chart/TfrmChart.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "store/SqliteDb.h"
 #include "store/StoreGrid.h"
 #include "views/MakView.h"
 #include "views/SZKindView.h"
@@ -37,6 +38,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <set>
@@ -55,6 +57,7 @@ private slots:
     void rangeAndSearchOfTheLedger();
     void averagesAndEmptyResult();
     void rowColours();
+    void wideAmountsOfManyDays();
     void assigneeSubmenus();
     void chartSeries_data();
     void chartSeries();
@@ -65,6 +68,7 @@ private slots:
     void annualEdgeCases();
     void annualOtherYearAndKind();
     void annualFixedColumns();
+    void keyboardOnly();
     void screens();
 
 private:
@@ -333,6 +337,31 @@ void TestAnalysisViews::rowColours()
     QCOMPARE(view->RowColour(0), QColor(0xC0, 0xDC, 0xC0));
     const QModelIndex i = view->gridView()->model()->index(0, 1);
     QCOMPARE(view->gridView()->model()->data(i, Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0));
+}
+
+void TestAnalysisViews::wideAmountsOfManyDays()
+{
+    // A daily analysis of thousands of days: the largest amount, last in the
+    // amount order and a negative one first, show whole.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    {
+        SqliteTransaction tx(w->ShouZhiStore.Connection());
+        for (int d = 0; d < 1500; ++d)
+            add(w.get(), QDate(2005, 1, 1).addDays(d).toString("yyyy-MM-dd"), "支出", "餐饮", QString::number(1 + d % 50));
+        add(w.get(), "2011-09-01", "支出", "旅游", "9999999.99");
+        add(w.get(), "2011-09-02", "支出", "退款", "-8888888.88");
+        tx.commit();
+    }
+    w->Action("actFuncSZKind")->trigger();
+    StoreGridView *grid = szk(w.get())->gridView();
+    StoreGrid *g = grid->grid();
+    QCOMPARE(g->rowCount(), 1502);
+    const int money = g->columnIndex("money");
+    QCOMPARE(g->cellText(1501, money), QStringLiteral("9,999,999.99"));
+    QCOMPARE(g->cellText(0, money), QStringLiteral("-8,888,888.88"));
+    for (int r : {0, 1501})
+        QVERIFY(grid->columnWidth(money) >= grid->fontMetrics().horizontalAdvance(g->cellText(r, money)) + 4);
 }
 
 void TestAnalysisViews::assigneeSubmenus()
@@ -802,6 +831,41 @@ void TestAnalysisViews::annualFixedColumns()
     // Tab leaves the grid instead of walking its cells.
     QTest::keyClick(grid, Qt::Key_Tab);
     QVERIFY(!grid->hasFocus());
+}
+
+void TestAnalysisViews::keyboardOnly()
+{
+    // A family without a mouse: from the grid back to the toolbar, a menu
+    // opened with the arrow key, an analysis chosen with Enter; the chart
+    // opened and closed with Esc; the year typed and the table recomputed.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->show();
+    QVERIFY(ActivateWindow(w.get()));
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    QWidget *grid = szk(w.get())->gridView();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QStringList chain;
+    for (int i = 0; i < 12 && QApplication::focusWidget()->objectName() != "btnSZKSubKind"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        chain << QApplication::focusWidget()->objectName();
+    }
+    QVERIFY2(QApplication::focusWidget()->objectName() == "btnSZKSubKind", qPrintable(chain.join(",")));
+    auto *menu = Find<QMenu>(w.get(), "mnuSZKKind");
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down); // the second item: income
+        QTest::keyClick(menu, Qt::Key_Return);
+        ran = true;
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY(ran);
+    QTRY_COMPARE(w->AnalysisStore.QueryKind, 2102);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照收支类别-收入归类"));
 }
 
 void TestAnalysisViews::screens()

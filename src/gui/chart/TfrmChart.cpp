@@ -335,8 +335,15 @@ void TfrmChart::Draw()
         slices.reserve(n);
         for (int i = 0; i < n; ++i) {
             auto *slice = new QPieSlice(FormatNumber(m_values[i], QStringLiteral(",#0.00")), std::fabs(m_values[i]));
-            slice->setBrush(sliceBrush(PointColour(i)));
-            slice->setPen(QPen(Qt::white, 1));
+            // Slices of a pie of thousands are slivers: a gradient and an
+            // outline would not show on them, and cost their drawing time.
+            if (marks) {
+                slice->setBrush(sliceBrush(PointColour(i)));
+                slice->setPen(QPen(Qt::white, 1));
+            } else {
+                slice->setBrush(PointColour(i));
+                slice->setPen(Qt::NoPen);
+            }
             // A mark where it can be read: slices of at least 1.5 per cent.
             slice->setLabelVisible(marks && whole > 0 && std::fabs(m_values[i]) / whole >= 0.015);
             slices << slice;

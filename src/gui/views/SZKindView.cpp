@@ -173,7 +173,10 @@ void SZKindView::RunAnalysis(int row, const QString &applyTo)
     m_row = row;
     m_applyTo = applyTo;
     SetupGridColumns(*grdSZKind->grid());
-    grdSZKind->widenColumnsToFit();
+    // Ordered by amount: the widest amounts are among the first and last rows,
+    // and measuring the thousands of rows of a daily analysis took longer
+    // than the analysis.
+    grdSZKind->widenColumnsToFit(1000);
     // The caption names the analysis shown.
     activateAs(ViewSZKind);
     m_host.refreshPanes();

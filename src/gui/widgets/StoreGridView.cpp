@@ -82,10 +82,14 @@ void StoreGridView::widenColumnsToFit(int maxRows)
     QHeaderView *h = horizontalHeader();
     const QFontMetrics cells(font());
     const QFontMetrics heads(h->font());
-    const int rows = std::min(m_grid->rowCount(), maxRows);
+    const int rows = m_grid->rowCount();
+    const int head = rows > maxRows ? maxRows / 2 : rows;
+    const int tail = rows > maxRows ? rows - (maxRows - head) : rows;
+    auto measure = [&](int r, int c) { return cells.horizontalAdvance(m_grid->cellText(r, c)) + 10; };
     for (int c = 0; c < m_grid->columnCount(); ++c) {
         int need = heads.horizontalAdvance(m_grid->column(c).heading) + 12;
-        for (int r = 0; r < rows; ++r) need = std::max(need, cells.horizontalAdvance(m_grid->cellText(r, c)) + 10);
+        for (int r = 0; r < head; ++r) need = std::max(need, measure(r, c));
+        for (int r = tail; r < rows; ++r) need = std::max(need, measure(r, c));
         if (need > h->sectionSize(c)) h->resizeSection(c, need);
     }
 }

@@ -13,8 +13,10 @@ public:
     explicit StoreGridView(QWidget *parent = nullptr);
     StoreGrid *grid() const { return m_grid; }
     GridModel *gridModel() const { return m_model; }
-    /// Widens every column whose heading or cells (the first `maxRows` rows)
-    /// would be cut at its set width, so amounts always show whole.
+    /// Widens every column whose heading or cells would be cut at its set
+    /// width, so amounts always show whole. Of more rows than `maxRows`, the
+    /// first and the last maxRows / 2 rows are measured: rows ordered by
+    /// amount hold their widest amounts at either end.
     void widenColumnsToFit(int maxRows = 10000);
 
 signals:
