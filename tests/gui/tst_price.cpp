@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,6 +295,12 @@ void TestPrice::rowColoursAndNames()
     QCOMPARE(model->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), green);
     QVERIFY(!model->index(1, 2).data(Qt::BackgroundRole).isValid());
     QCOMPARE(model->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), green);
+    // The largest price shows whole, not cut by the column's width.
+    price(w.get(), "2026-12-04", "金条", "克", "99999999.99");
+    view(w.get())->requery();
+    StoreGridView *gv = view(w.get())->grid();
+    QCOMPARE(grid(w.get())->cellText(3, 4), QStringLiteral("99,999,999.99"));
+    QVERIFY(gv->horizontalHeader()->sectionSize(4) >= gv->fontMetrics().horizontalAdvance("99,999,999.99") + 10);
     QVERIFY2(UnnamedInputs(view(w.get())).isEmpty(), qPrintable(UnnamedInputs(view(w.get())).join("\n")));
     OnModal<TfrmPriceInput>([&](TfrmPriceInput *d) {
         QVERIFY2(UnnamedInputs(d).isEmpty(), qPrintable(UnnamedInputs(d).join("\n")));

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,6 +258,12 @@ void TestTrans::changeKeepsNamesAndHiddenColumns()
     emit view(w.get())->grid()->cellDoubleClicked(1, 2);
     QVERIFY(opened);
     QCOMPARE(w->TransStore.QueryText(SqlClause::Raw("select source from trans where id=2"), "source"), QString());
+    // The largest amount shows whole, not cut by the column's width.
+    transfer(w.get(), "2026-11-03", "现金", "支付宝", "99999999.99");
+    view(w.get())->requery();
+    StoreGridView *gv = view(w.get())->grid();
+    QCOMPARE(g->cellText(2, 4), QStringLiteral("99,999,999.99"));
+    QVERIFY(gv->horizontalHeader()->sectionSize(4) >= gv->fontMetrics().horizontalAdvance("99,999,999.99") + 10);
 }
 
 void TestTrans::newAccountsAndRefusedQuote()

@@ -165,6 +165,7 @@ void BudgetView::ShowMonth()
     m_store.OpenQuery();
     ComputeBudgetFigures(m_store);
     SetupGridColumns(*grdBudget->grid());
+    grdBudget->widenColumnsToFit(); // the largest amounts show whole
     m_host.refreshPanes();
 }
 
@@ -175,6 +176,7 @@ void BudgetView::requery()
     m_store.OpenQuery();
     ComputeBudgetFigures(m_store);
     SetupGridColumns(*grdBudget->grid());
+    grdBudget->widenColumnsToFit(); // the largest amounts show whole
     m_host.refreshPanes();
 }
 

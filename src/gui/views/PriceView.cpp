@@ -121,6 +121,7 @@ void PriceView::requery()
     m_store.BuildSelect();
     m_store.OpenQuery();
     SetupGridColumns(*grdPrice->grid());
+    grdPrice->widenColumnsToFit(); // the largest prices show whole
     m_store.DefaultSort();
     m_host.refreshPanes();
 }

@@ -99,6 +99,7 @@ void TransView::OpenTransfers()
     activateAs(ViewTrans);
     actTransBal->setText(kShowBalances);
     SetupGridColumns(*grdTrans->grid());
+    grdTrans->widenColumnsToFit(); // the largest amounts show whole
     m_trans.DefaultSort();
     m_host.refreshPanes();
 }
@@ -123,6 +124,7 @@ void TransView::ShowBalances()
     activateAs(ViewTransBal);
     actTransBal->setText(kBackToTransfers);
     SetupGridColumns(*grdTrans->grid());
+    grdTrans->widenColumnsToFit(); // the largest amounts show whole
     // The panes and the label keep what the transfers showed.
 }
 
@@ -138,11 +140,13 @@ void TransView::requery()
         m_bal.BuildSelect();
         m_bal.OpenQuery();
         SetupGridColumns(*grdTrans->grid());
+        grdTrans->widenColumnsToFit(); // the largest amounts show whole
         return;
     }
     m_trans.BuildSelect();
     m_trans.OpenQuery();
     SetupGridColumns(*grdTrans->grid());
+    grdTrans->widenColumnsToFit(); // the largest amounts show whole
     m_trans.DefaultSort();
     m_host.refreshPanes();
 }
