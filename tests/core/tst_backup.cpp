@@ -32,6 +32,8 @@ private slots:
     void manifestNamingFilesOutsideIsRefused();
     void leftoversOfKilledBackupRemoved();
     void checkLedgerFindsDamage();
+    void brieflyShortensTheEnginesList_data();
+    void brieflyShortensTheEnginesList();
 };
 
 namespace {
@@ -432,6 +434,26 @@ void TestBackup::checkLedgerFindsDamage()
     QVERIFY(LedgerBackup::checkLedger(l.folder + "none.sqlite").isEmpty());
     damageLedgerTable(l.dbPath());
     QVERIFY(!LedgerBackup::checkLedger(l.dbPath()).isEmpty());
+}
+
+void TestBackup::brieflyShortensTheEnginesList_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("one") << QStringList{"file is not a database"} << "file is not a database";
+    QTest::newRow("engine's lines")
+        << QStringList{"*** in database main ***\nPage 10: btreeInitPage() returns error code 11\nPage 18 is never used\nPage 19 is never used"}
+        << "Page 10: btreeInitPage() returns error code 11；Page 18 is never used 等 3 处问题";
+    QTest::newRow("two rows") << QStringList{"row 1 missing from index a", "row 2 missing from index a"}
+                              << "row 1 missing from index a；row 2 missing from index a";
+}
+
+void TestBackup::brieflyShortensTheEnginesList()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(QString, shown);
+    QCOMPARE(LedgerBackup::briefly(problems), shown);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

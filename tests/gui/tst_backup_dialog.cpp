@@ -11,6 +11,7 @@
 #include "widgets/StoreGridView.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -191,7 +192,10 @@ void TestBackupDialog::restoreRoundTripThroughTheDialog()
         QCOMPARE(rowTexts(list, 0)[3], QStringLiteral("5"));
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    w->Action("actFuncBackup")->trigger();
+    // Ctrl+B opens the window from the keyboard.
+    QCOMPARE(w->Action("actFuncBackup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QVERIFY(ActivateWindow(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(question, QStringLiteral("确认要把账本和设置恢复到 2026-12-12 10:00:00 的备份吗？\r\n\r\n"
                                       "恢复前，现在的账本和设置文件会先另存为一个备份，以后还可以恢复回来。"));
     // The ledger and the lists as they were, and the view shows it.
@@ -290,6 +294,8 @@ void TestBackupDialog::damagedLedgerAtLoginIsRestored()
     QVERIFY(restored);
     QVERIFY2(GuiFixture::texts().value(0).startsWith("账本文件已经损坏，程序不会打开它"), qPrintable(GuiFixture::texts().join('\n')));
     QCOMPARE(Messages::shown().value(0).kind, Messages::Kind::Warning);
+    // The engine's findings in short, not its whole list.
+    QVERIFY2(!Messages::shown().value(0).text.contains("***"), qPrintable(Messages::shown().value(0).text));
     QCOMPARE(ledgerRows(w.get()), 6);
     QCOMPARE(gridRows(w.get()), 6);
     // The damaged file is kept as it was, and today's backup is of the restored ledger.

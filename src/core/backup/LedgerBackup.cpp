@@ -309,7 +309,7 @@ BackupInfo LedgerBackup::makeVerified(const QString &kind, const BackupProgress 
             b.records = recordsOf(b.tableRows);
             const QStringList problems = verifyDatabaseCopy(part + kDatabase, b.tableRows);
             if (!problems.isEmpty())
-                throw VeloraError(QStringLiteral("数据库副本没有通过检查：") + problems.join(QStringLiteral("；")));
+                throw VeloraError(QStringLiteral("数据库副本没有通过检查：") + briefly(problems));
             b.files.insert(kDatabase, fileStamp(part + kDatabase));
         }
         for (const QString &name : inis) {
@@ -468,7 +468,7 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
         }
         const QStringList after = verifyDatabaseCopy(databasePath(), hasLedger ? backup.tableRows : QMap<QString, qint64>());
         if (!after.isEmpty())
-            throw VeloraError(QStringLiteral("恢复后的账本没有通过检查：") + after.join(QStringLiteral("；")));
+            throw VeloraError(QStringLiteral("恢复后的账本没有通过检查：") + briefly(after));
     } catch (const VeloraError &e) {
         throw VeloraError(QStringLiteral("恢复没有完成：%1\r\n恢复前的文件保存在 %2。")
                               .arg(e.message(), QDir::toNativeSeparators(kept.folder)));
@@ -530,6 +530,17 @@ void LedgerBackup::rotate()
 {
     for (const BackupInfo &b : rotationVictims(list())) QDir(b.folder).removeRecursively();
     syncFolder(backupFolder());
+}
+
+QString LedgerBackup::briefly(const QStringList &problems, int shown)
+{
+    QStringList lines;
+    for (const QString &p : problems)
+        for (const QString &line : p.split(u'\n', Qt::SkipEmptyParts))
+            // "*** in database main ***" heads the engine's list; it names no problem.
+            if (!line.trimmed().startsWith(QLatin1String("***"))) lines << line.trimmed();
+    if (lines.size() <= shown) return lines.join(QStringLiteral("；"));
+    return QStringLiteral("%1 等 %2 处问题").arg(lines.mid(0, shown).join(QStringLiteral("；"))).arg(lines.size());
 }
 
 QStringList LedgerBackup::checkLedger(const QString &databasePath)

@@ -85,6 +85,9 @@ public:
     /// The quick integrity check of the user's database; empty when sound or
     /// not yet created, else the problems found.
     static QStringList checkLedger(const QString &databasePath);
+    /// The first `shown` problems of a check in one line for a message, with
+    /// how many there are in all (the engine reports many lines at once).
+    static QString briefly(const QStringList &problems, int shown = 2);
     /// The tables whose rows count as the user's records.
     static QStringList recordTables();
 

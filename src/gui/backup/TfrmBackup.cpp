@@ -100,7 +100,7 @@ TfrmBackup::TfrmBackup(const TUser &user, QWidget *parent, Mode mode)
     setTabOrder(btnBackupNow, btnRestore);
     setTabOrder(btnRestore, btnClose);
     // No default button: Enter in the list never starts a restore.
-    for (QPushButton *b : {btnBackupNow, btnRestore, btnClose}) b->setDefault(false);
+    for (QPushButton *b : {btnBackupNow, btnRestore, btnClose}) b->setAutoDefault(false);
 
     connect(lstBackups, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });
     connect(btnBackupNow, &QPushButton::clicked, this, [this] { BackupNow(); });
@@ -127,6 +127,7 @@ void TfrmBackup::Refresh()
         item->setData(0, Qt::UserRole, b.name);
         for (int c : {2, 3}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         if (!b.verified) item->setForeground(4, QColor(0xB0, 0x30, 0x20));
+        item->setToolTip(4, stateText(b));
         if (b.name == keep) current = item;
     }
     for (int c = 0; c < 4; ++c) lstBackups->resizeColumnToContents(c);
@@ -257,7 +258,7 @@ bool TfrmBackup::AtLogin(const TUser &user, QWidget *parent)
     const QString ledger = backup.databasePath();
     const QStringList problems = LedgerBackup::checkLedger(ledger);
     if (!problems.isEmpty()) {
-        const QString found = problems.mid(0, 3).join(QStringLiteral("；"));
+        const QString found = LedgerBackup::briefly(problems);
         const QList<BackupInfo> all = backup.list();
         if (std::none_of(all.begin(), all.end(), [](const BackupInfo &b) { return b.verified; })) {
             Messages::warning(parent, QStringLiteral("账本文件已经损坏，程序不会打开它，以免损坏扩大：\r\n%1\r\n\r\n检查结果：%2\r\n\r\n"

@@ -145,6 +145,7 @@ void TfrmMain::createActions()
     QAction *importBill = makeAction(QStringLiteral("actFuncImportBill"), QStringLiteral("导入账单"));
     connect(importBill, &QAction::triggered, this, &TfrmMain::importBillCommand);
     QAction *backup = makeAction(QStringLiteral("actFuncBackup"), QStringLiteral("备份与恢复"));
+    backup->setShortcut(QKeySequence(QStringLiteral("Ctrl+B"))); // reached from the keyboard too
     connect(backup, &QAction::triggered, this, &TfrmMain::backupCommand);
     makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"), false);
     QAction *exit = makeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"));
