@@ -136,7 +136,8 @@ void TestBackupDialog::dialogListsBackupsAndNamesItsControls()
         QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QStringLiteral("备份列表"));
         QVERIFY2(UnnamedInputs(d).isEmpty(), qPrintable(UnnamedInputs(d).join("\n")));
         QVERIFY(Find<QLabel>(d, "lblFolder")->text().endsWith(QDir::toNativeSeparators(fx.app.path() + "users/user1/backup/")));
-        QVERIFY(list->hasFocus());
+        // The list takes the keyboard when the window opens (activation offscreen may lag).
+        QCOMPARE(d->focusWidget(), static_cast<QWidget *>(list));
 
         Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 5)));
         Find<QPushButton>(d, "btnBackupNow")->click();
