@@ -28,9 +28,12 @@ private slots:
     void verificationRefusesDamagedCopy();
     void restoreRoundTrip();
     void restoreOverDamagedLedger();
+    void restoreOfBackupMadeBeforeTheLedger();
     void manifestNamingFilesOutsideIsRefused();
     void leftoversOfKilledBackupRemoved();
     void checkLedgerFindsDamage();
+    void brieflyShortensTheEnginesList_data();
+    void brieflyShortensTheEnginesList();
 };
 
 namespace {
@@ -155,9 +158,14 @@ void TestBackup::dailyBackupOncePerDay()
     Clock::set(QDateTime(QDate(2026, 3, 14), QTime(22, 0)));
     QVERIFY(!backup.makeDailyBackup());
     QCOMPARE(backup.list().size(), 1);
+    // A backup made by hand does not stand in for the daily one.
+    backup.makeBackup("manual");
     Clock::set(QDateTime(QDate(2026, 3, 15), QTime(0, 5)));
+    backup.makeBackup("manual");
+    QVERIFY(!backup.hasBackupOn(Clock::today()));
+    Clock::set(QDateTime(QDate(2026, 3, 15), QTime(0, 6)));
     QVERIFY(backup.makeDailyBackup());
-    QCOMPARE(backup.list().size(), 2);
+    QCOMPARE(backup.list().size(), 4);
     QCOMPARE(backup.list()[0].kind, QStringLiteral("daily"));
 }
 
@@ -191,8 +199,12 @@ void TestBackup::rotationChoice_data()
     QTest::addColumn<QStringList>("victims");
     const QDateTime t(QDate(2026, 3, 14), QTime(9, 0)); // a Saturday
 
-    QList<BackupInfo> sameDay{info("a", t), info("b", t.addSecs(600), "manual"), info("c", t.addDays(-1))};
-    QTest::newRow("older backups of a day go") << sameDay << QStringList{"a"};
+    QList<BackupInfo> sameDay{info("a", t), info("b", t.addSecs(600)), info("c", t.addDays(-1)), info("m", t, "manual")};
+    QTest::newRow("older daily backups of a day go") << sameDay << QStringList{"a"};
+
+    QList<BackupInfo> manual;
+    for (int i = 0; i < 7; ++i) manual << info(QStringLiteral("m%1").arg(i), t.addDays(-40 * i), "manual");
+    QTest::newRow("last 5 made by hand kept, however old") << manual << QStringList{"m5", "m6"};
 
     QList<BackupInfo> gaps;
     for (int i = 0; i < 12; ++i) gaps << info(QStringLiteral("g%1").arg(i, 2, 10, QChar('0')), t.addDays(-3 * i));
@@ -384,6 +396,25 @@ void TestBackup::manifestNamingFilesOutsideIsRefused()
     QCOMPARE(bytesOf(users), usersBefore);
 }
 
+// A new user's first backup holds the settings only: restoring it gives back
+// an empty ledger, the records kept with the files before the restore.
+void TestBackup::restoreOfBackupMadeBeforeTheLedger()
+{
+    StoreFixture f;
+    LedgerBackup backup(f.folder);
+    const BackupInfo early = backup.makeBackup("daily");
+    QVERIFY(!early.files.contains("lumb.sqlite"));
+    QCOMPARE(early.records, -1);
+    TMoney live;
+    live.Open(f.folder, "shouzhi");
+    StoreFixture::addLedger(live, "2026-03-14", "支出", "餐饮", "12");
+    const BackupInfo kept = backup.restore(early);
+    QCOMPARE(SqliteDb(f.dbPath(), SqliteDb::Mode::ReadOnly).tableRowCounts(), (QMap<QString, qint64>{}));
+    QCOMPARE(kept.tableRows.value("shouzhi"), 1);
+    live.Open(f.folder, "shouzhi");
+    QCOMPARE(live.CountRows("shouzhi"), 0);
+}
+
 void TestBackup::leftoversOfKilledBackupRemoved()
 {
     Ledger l(5);
@@ -403,6 +434,26 @@ void TestBackup::checkLedgerFindsDamage()
     QVERIFY(LedgerBackup::checkLedger(l.folder + "none.sqlite").isEmpty());
     damageLedgerTable(l.dbPath());
     QVERIFY(!LedgerBackup::checkLedger(l.dbPath()).isEmpty());
+}
+
+void TestBackup::brieflyShortensTheEnginesList_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("one") << QStringList{"file is not a database"} << "file is not a database";
+    QTest::newRow("engine's lines")
+        << QStringList{"*** in database main ***\nPage 10: btreeInitPage() returns error code 11\nPage 18 is never used\nPage 19 is never used"}
+        << "Page 10: btreeInitPage() returns error code 11；Page 18 is never used 等 3 处问题";
+    QTest::newRow("two rows") << QStringList{"row 1 missing from index a", "row 2 missing from index a"}
+                              << "row 1 missing from index a；row 2 missing from index a";
+}
+
+void TestBackup::brieflyShortensTheEnginesList()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(QString, shown);
+    QCOMPARE(LedgerBackup::briefly(problems), shown);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -1,6 +1,7 @@
 #include "LedgerBackup.h"
 
 #include "app/Clock.h"
+#include "settings/AtomicFile.h"
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
@@ -219,8 +220,7 @@ QList<BackupInfo> LedgerBackup::list() const
 bool LedgerBackup::hasBackupOn(const QDate &day) const
 {
     for (const BackupInfo &b : list())
-        if (b.verified && b.made.date() == day && (b.kind == QLatin1String("daily") || b.kind == QLatin1String("manual")))
-            return true;
+        if (b.verified && b.made.date() == day && b.kind == QLatin1String("daily")) return true;
     return false;
 }
 
@@ -309,7 +309,7 @@ BackupInfo LedgerBackup::makeVerified(const QString &kind, const BackupProgress 
             b.records = recordsOf(b.tableRows);
             const QStringList problems = verifyDatabaseCopy(part + kDatabase, b.tableRows);
             if (!problems.isEmpty())
-                throw VeloraError(QStringLiteral("数据库副本没有通过检查：") + problems.join(QStringLiteral("；")));
+                throw VeloraError(QStringLiteral("数据库副本没有通过检查：") + briefly(problems));
             b.files.insert(kDatabase, fileStamp(part + kDatabase));
         }
         for (const QString &name : inis) {
@@ -442,30 +442,33 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
     try {
         for (auto it = backup.files.begin(); it != backup.files.end(); ++it)
             if (it.key().endsWith(QLatin1String(".ini"))) CopyFileBytes(backup.folder + it.key(), m_user + it.key());
-        if (backup.files.contains(kDatabase)) {
-            PageCopy pc;
-            {
-                // Into the connection the stores share, when they have one:
-                // they see the restored ledger at once.
-                SqliteDb source(backup.folder + kDatabase, SqliteDb::Mode::ReadOnly);
-                const std::shared_ptr<SqliteDb> target = SqliteDb::Shared(databasePath());
-                pc = copyPages(source.handle(), target->handle(), progress);
-                target->forgetFileState();
-            }
-            if (pc.rc == SQLITE_NOTADB || pc.rc == SQLITE_CORRUPT) {
-                // The ledger file is beyond the engine's reach: it is replaced
-                // whole. Its journal goes first, so that it can never be played
-                // back onto the restored file (the kept copy holds both).
-                for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                    QFile::remove(databasePath() + suffix);
-                CopyFileBytes(backup.folder + kDatabase, databasePath());
-            } else if (pc.rc != SQLITE_OK) {
-                throw VeloraError(QStringLiteral("写回账本数据库时出错：") + pc.message);
-            }
-            const QStringList after = verifyDatabaseCopy(databasePath(), backup.tableRows);
-            if (!after.isEmpty())
-                throw VeloraError(QStringLiteral("恢复后的账本没有通过检查：") + after.join(QStringLiteral("；")));
+        // A backup made before the ledger existed gives back an empty ledger.
+        const bool hasLedger = backup.files.contains(kDatabase);
+        const QString source = hasLedger ? backup.folder + kDatabase : QStringLiteral(":memory:");
+        PageCopy pc;
+        {
+            // Into the connection the stores share, when they have one:
+            // they see the restored ledger at once.
+            SqliteDb from(source, hasLedger ? SqliteDb::Mode::ReadOnly : SqliteDb::Mode::Create);
+            const std::shared_ptr<SqliteDb> target = SqliteDb::Shared(databasePath());
+            pc = copyPages(from.handle(), target->handle(), progress);
+            target->forgetFileState();
         }
+        if (pc.rc == SQLITE_NOTADB || pc.rc == SQLITE_CORRUPT) {
+            // The ledger file is beyond the engine's reach: it is replaced
+            // whole. Its journal goes first, so that it can never be played
+            // back onto the restored file (the kept copy holds both).
+            for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(databasePath() + suffix);
+            if (hasLedger) CopyFileBytes(source, databasePath());
+            else if (!AtomicFile::replace(databasePath(), QByteArray()))
+                throw VeloraError(QStringLiteral("Unable to write to %1").arg(databasePath()));
+        } else if (pc.rc != SQLITE_OK) {
+            throw VeloraError(QStringLiteral("写回账本数据库时出错：") + pc.message);
+        }
+        const QStringList after = verifyDatabaseCopy(databasePath(), hasLedger ? backup.tableRows : QMap<QString, qint64>());
+        if (!after.isEmpty())
+            throw VeloraError(QStringLiteral("恢复后的账本没有通过检查：") + briefly(after));
     } catch (const VeloraError &e) {
         throw VeloraError(QStringLiteral("恢复没有完成：%1\r\n恢复前的文件保存在 %2。")
                               .arg(e.message(), QDir::toNativeSeparators(kept.folder)));
@@ -480,20 +483,18 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
     std::sort(sorted.begin(), sorted.end(), [](const BackupInfo &a, const BackupInfo &b) {
         return a.made != b.made ? a.made > b.made : a.name > b.name;
     });
-    auto regular = [](const BackupInfo &b) {
-        return b.verified && (b.kind == QLatin1String("daily") || b.kind == QLatin1String("manual"));
-    };
+    auto daily = [](const BackupInfo &b) { return b.verified && b.kind == QLatin1String("daily"); };
     auto weekOf = [](const QDate &d) {
         int year = 0;
         const int week = d.weekNumber(&year);
         return year * 100 + week;
     };
-    // The newest backup of each of the last 7 days.
+    // The newest daily backup of each of the last 7 days.
     QSet<QString> keep;
     QSet<QDate> days;
     QSet<int> coveredWeeks;
     for (const BackupInfo &b : sorted) {
-        if (!regular(b) || days.contains(b.made.date()) || days.size() >= kDailyKept) continue;
+        if (!daily(b) || days.contains(b.made.date()) || days.size() >= kDailyKept) continue;
         days.insert(b.made.date());
         coveredWeeks.insert(weekOf(b.made.date()));
         keep.insert(b.name);
@@ -502,21 +503,24 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
     QSet<int> weeks;
     const QDate oldestDay = days.isEmpty() ? QDate() : *std::min_element(days.begin(), days.end());
     for (const BackupInfo &b : sorted) {
-        if (!regular(b) || days.size() < kDailyKept || b.made.date() >= oldestDay) continue;
+        if (!daily(b) || days.size() < kDailyKept || b.made.date() >= oldestDay) continue;
         const int w = weekOf(b.made.date());
         if (coveredWeeks.contains(w) || weeks.contains(w) || weeks.size() >= kWeeklyKept) continue;
         weeks.insert(w);
         keep.insert(b.name);
     }
-    // The files kept before the last 3 restores.
-    int restores = 0;
-    for (const BackupInfo &b : sorted)
+    // The last 5 backups made with "立即备份" and the files kept before the last 3 restores.
+    int manual = 0, restores = 0;
+    for (const BackupInfo &b : sorted) {
+        if (b.verified && b.kind == QLatin1String("manual") && manual++ < kManualKept) keep.insert(b.name);
         if (b.kind == QLatin1String("restore") && restores++ < kRestoreKept) keep.insert(b.name);
+    }
 
     QList<BackupInfo> victims;
     for (const BackupInfo &b : sorted) {
         // Only what this program made and rotation governs; anything else stays.
-        const bool governed = regular(b) || b.kind == QLatin1String("restore");
+        const bool governed = daily(b) || (b.verified && b.kind == QLatin1String("manual")) ||
+                              b.kind == QLatin1String("restore");
         if (governed && !keep.contains(b.name)) victims << b;
     }
     return victims;
@@ -526,6 +530,17 @@ void LedgerBackup::rotate()
 {
     for (const BackupInfo &b : rotationVictims(list())) QDir(b.folder).removeRecursively();
     syncFolder(backupFolder());
+}
+
+QString LedgerBackup::briefly(const QStringList &problems, int shown)
+{
+    QStringList lines;
+    for (const QString &p : problems)
+        for (const QString &line : p.split(u'\n', Qt::SkipEmptyParts))
+            // "*** in database main ***" heads the engine's list; it names no problem.
+            if (!line.trimmed().startsWith(QLatin1String("***"))) lines << line.trimmed();
+    if (lines.size() <= shown) return lines.join(QStringLiteral("；"));
+    return QStringLiteral("%1 等 %2 处问题").arg(lines.mid(0, shown).join(QStringLiteral("；"))).arg(lines.size());
 }
 
 QStringList LedgerBackup::checkLedger(const QString &databasePath)

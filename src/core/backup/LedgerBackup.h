@@ -32,13 +32,15 @@ using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 /// number of rows in every table as the ledger, every file's bytes equal to
 /// its source); it is made in a hidden folder and renamed into place only
 /// then, so a failed or interrupted backup never replaces or removes a good
-/// one. Rotation keeps the newest backup of each of the last 7 days and of
-/// each of the 4 weeks before them, and the last 3 sets of files kept before
-/// a restore. Failures throw VeloraError with a message for the user.
+/// one. Rotation keeps the daily backup of each of the last 7 days and the
+/// newest of each of the 4 weeks before them, the last 5 backups made by hand
+/// and the last 3 sets of files kept before a restore. Failures throw
+/// VeloraError with a message for the user.
 class LedgerBackup {
 public:
     static constexpr int kDailyKept = 7;
     static constexpr int kWeeklyKept = 4;
+    static constexpr int kManualKept = 5;
     static constexpr int kRestoreKept = 3;
 
     explicit LedgerBackup(const QString &userFolder);
@@ -50,7 +52,7 @@ public:
 
     /// Every backup, newest first.
     QList<BackupInfo> list() const;
-    /// True when a verified daily or manual backup was made on `day`.
+    /// True when a verified daily backup was made on `day`.
     bool hasBackupOn(const QDate &day) const;
 
     /// Makes, checks and keeps a backup of kind "daily" or "manual", then
@@ -83,6 +85,9 @@ public:
     /// The quick integrity check of the user's database; empty when sound or
     /// not yet created, else the problems found.
     static QStringList checkLedger(const QString &databasePath);
+    /// The first `shown` problems of a check in one line for a message, with
+    /// how many there are in all (the engine reports many lines at once).
+    static QString briefly(const QStringList &problems, int shown = 2);
     /// The tables whose rows count as the user's records.
     static QStringList recordTables();
 

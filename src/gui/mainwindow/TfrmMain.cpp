@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "app/Clock.h"
+#include "backup/TfrmBackup.h"
 #include "dialogs/TfrmNewUser.h"
 #include "dialogs/TfrmUserLogin.h"
 #include "import/TfrmImport.h"
@@ -143,6 +144,9 @@ void TfrmMain::createActions()
     makeAction(QStringLiteral("actFuncCalc"), QStringLiteral("计算器"), false);
     QAction *importBill = makeAction(QStringLiteral("actFuncImportBill"), QStringLiteral("导入账单"));
     connect(importBill, &QAction::triggered, this, &TfrmMain::importBillCommand);
+    QAction *backup = makeAction(QStringLiteral("actFuncBackup"), QStringLiteral("备份与恢复"));
+    backup->setShortcut(QKeySequence(QStringLiteral("Ctrl+B"))); // reached from the keyboard too
+    connect(backup, &QAction::triggered, this, &TfrmMain::backupCommand);
     makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"), false);
     QAction *exit = makeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"));
     makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"), false);
@@ -164,7 +168,7 @@ void TfrmMain::createGroupBar()
         {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
-        {"系统/工具", {"actFuncImportBill", "actFuncCalc", "actFuncCheckUpdate", "actFuncExit"}},
+        {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncCalc", "actFuncCheckUpdate", "actFuncExit"}},
         {"帮助", {"actFuncAbout"}},
     };
     int index = 0;
@@ -365,12 +369,16 @@ void TfrmMain::prepareLoggedIn()
 {
     panUsername->setText(QStringLiteral("当前用户: ") + User.NickName);
     RefreshStartCount();
-    UpdateUserTemplates(Main, User);
-    // A payment-mode list of exactly the three built-in modes gains the prepaid card.
-    if (ReadList(User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode")).size() == 3) {
-        WriteIniString(User.ListIni, QStringLiteral("shouzhi_paymode"), QStringLiteral("s4"), QStringLiteral("消费卡"));
-        WriteIniInteger(User.ListIni, QStringLiteral("shouzhi_paymode"), QStringLiteral("count"), 4);
+    // The ledger's check and the day's first backup, before anything writes:
+    // a damaged ledger that is not restored is never opened.
+    if (!TfrmBackup::AtLogin(User, this)) {
+        User.LoginState = LoginRefused;
+        return;
     }
+    UpdateUserTemplates(Main, User);
+    // A payment-mode list of exactly the three built-in modes gains the prepaid card (s4, then count).
+    if (ReadList(User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode")).size() == 3)
+        AppendToList(QStringLiteral("消费卡"), QStringLiteral("shouzhi"), User.ListIni, QStringLiteral("paymode"));
     // Each view prepares what it needs from the start, in registration order
     // (the ledger opens last of all and stays the view shown).
     for (View *v : m_views)
@@ -380,6 +388,14 @@ void TfrmMain::prepareLoggedIn()
         if (auto *b = findChild<QToolButton *>(QStringLiteral("btnBar_actFuncNewUser"))) b->hide();
     }
     WriteIniString(Main.UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), User.NickName);
+}
+
+void TfrmMain::backupCommand()
+{
+    CloseRangePanels();
+    if (User.LoginState != LoginOk) return;
+    // A restore replaced the ledger and the settings: the view shown reads them again.
+    if (TfrmBackup::Run(User, this) && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
 }
 
 void TfrmMain::newUserCommand()

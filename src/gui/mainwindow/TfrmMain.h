@@ -117,6 +117,7 @@ private:
     void newUserCommand();
     /// "导入账单": a bill from Alipay, WeChat Pay or a bank into the ledger.
     void importBillCommand();
+    void backupCommand();
     /// Add (1000) or change (1001) through the current view's entry dialog.
     void openEntryDialog(int mode);
     QAction *makeAction(const QString &name, const QString &caption, bool enabled = true);

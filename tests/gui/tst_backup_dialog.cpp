@@ -1,0 +1,467 @@
+#include "AccessibleNames.h"
+#include "GuiFixture.h"
+#include "StoreFixture.h"
+#include "app/Clock.h"
+#include "backup/LedgerBackup.h"
+#include "backup/TfrmBackup.h"
+#include "settings/NumberedList.h"
+#include "store/SqliteDb.h"
+#include "store/StoreGrid.h"
+#include "views/View.h"
+#include "widgets/StoreGridView.h"
+
+#include <QAccessible>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
+
+// "备份与恢复": the command, the day's first backup at login, the dialog's
+// list, a backup made and a restore done through it, and a damaged ledger at
+// login.
+class TestBackupDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2026, 12, 12), QTime(9, 0))); }
+    void cleanup() { Clock::reset(); }
+    void commandInSystemGroup();
+    void dailyBackupAtFirstLoginOfTheDay();
+    void dialogListsBackupsAndNamesItsControls();
+    void restoreRoundTripThroughTheDialog();
+    void answeringNoRestoresNothing();
+    void progressShownForLargeLedger();
+    void damagedLedgerAtLoginIsRestored();
+    void damagedLedgerNotRestoredEndsTheProgram();
+    void damagedLedgerWithoutGoodBackupEndsTheProgram();
+    void damagedBackupIsRefused();
+    void failedBackupIsReported();
+
+public:
+    static int ledgerRows(TfrmMain *w)
+    {
+        return w->ShouZhiStore.CountRows("shouzhi");
+    }
+    static int gridRows(TfrmMain *w)
+    {
+        return w->ViewFor(ViewShouZhi)->gridView()->grid()->rowCount();
+    }
+    static void addRecords(TfrmMain *w, int n, int from = 1)
+    {
+        for (int i = from; i < from + n; ++i)
+            StoreFixture::addLedger(w->ShouZhiStore, "2026-12-01", "支出", "餐饮", QString::number(i), QStringLiteral("记录%1").arg(i));
+        w->ViewFor(ViewShouZhi)->requery();
+    }
+    static QStringList rowTexts(QTreeWidget *list, int row)
+    {
+        QStringList out;
+        for (int c = 0; c < list->columnCount(); ++c) out << list->topLevelItem(row)->text(c);
+        return out;
+    }
+    // Overwrites the top page of the ledger table, as a failing disk might.
+    static void damageLedger(const QString &path)
+    {
+        qint64 page = 0, size = 0;
+        {
+            SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+            page = db.scalar(SqlClause::Raw("SELECT rootpage FROM sqlite_master WHERE name='shouzhi'")).toLongLong();
+            size = db.scalar(SqlClause::Raw("PRAGMA page_size")).toLongLong();
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite)) qFatal("cannot open the ledger");
+        f.seek((page - 1) * size);
+        f.write(QByteArray(int(size), char(0xff)));
+    }
+};
+
+void TestBackupDialog::commandInSystemGroup()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QAction *a = w->Action("actFuncBackup");
+    QVERIFY(a);
+    QCOMPARE(a->text(), QStringLiteral("备份与恢复"));
+    QVERIFY(a->isEnabled());
+    auto *button = Find<QToolButton>(w.get(), "btnBar_actFuncBackup");
+    auto *bar = Find<QToolBox>(w.get(), "barMain");
+    QCOMPARE(bar->itemText(bar->indexOf(button->parentWidget())), QStringLiteral("系统/工具"));
+}
+
+void TestBackupDialog::dailyBackupAtFirstLoginOfTheDay()
+{
+    GuiFixture fx;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 4);
+    }
+    const QString folder = fx.app.path() + "users/user1/";
+    LedgerBackup backup(folder);
+    QCOMPARE(backup.list().size(), 1); // the first login of the day
+    QCOMPARE(backup.list()[0].kind, QStringLiteral("daily"));
+    {
+        auto w = fx.loggedIn(); // the same day: no second one
+    }
+    QCOMPARE(backup.list().size(), 1);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    {
+        auto w = fx.loggedIn();
+    }
+    QCOMPARE(backup.list().size(), 2);
+    const BackupInfo today = backup.list()[0];
+    QCOMPARE(today.made.date(), QDate(2026, 12, 13));
+    QVERIFY(today.verified);
+    QCOMPARE(today.tableRows.value("shouzhi"), 4);
+    QVERIFY(today.files.contains("lumb.sqlite") && today.files.contains("my.ini") && today.files.contains("list.ini"));
+    QVERIFY(!GuiFixture::texts().join(' ').contains("没有成功"));
+}
+
+void TestBackupDialog::dialogListsBackupsAndNamesItsControls()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 3);
+    bool checked = false;
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        QCOMPARE(d->objectName(), QStringLiteral("frmBackup"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-备份与恢复"));
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(rowTexts(list, 0).mid(0, 2), (QStringList{"2026-12-12 09:00:00", "每日备份"}));
+        QCOMPARE(list->headerItem()->text(3), QStringLiteral("记录数"));
+        // A screen reader names every control.
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QStringLiteral("备份列表"));
+        QVERIFY2(UnnamedInputs(d).isEmpty(), qPrintable(UnnamedInputs(d).join("\n")));
+        QVERIFY(Find<QLabel>(d, "lblFolder")->text().endsWith(QDir::toNativeSeparators(fx.app.path() + "users/user1/backup/")));
+        // The list takes the keyboard when the window opens (activation offscreen may lag).
+        QCOMPARE(d->focusWidget(), static_cast<QWidget *>(list));
+
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 30, 5)));
+        Find<QPushButton>(d, "btnBackupNow")->click();
+        QCOMPARE(Messages::last().kind, Messages::Kind::Information);
+        QCOMPARE(Messages::last().text, QStringLiteral("备份完成，已经检查无误：2026-12-12 10:30:05，3 条记录。"));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(rowTexts(list, 0).mid(0, 2), (QStringList{"2026-12-12 10:30:05", "手动备份"}));
+        QCOMPARE(rowTexts(list, 0)[3], QStringLiteral("3"));
+        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已检查"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QVERIFY(Find<QPushButton>(d, "btnRestore")->isEnabled());
+        checked = true;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    w->Action("actFuncBackup")->trigger();
+    QVERIFY(checked);
+    QCOMPARE(LedgerBackup(fx.app.path() + "users/user1/").list().size(), 2);
+}
+
+// Keyboard only: the list has the focus, Home picks the newest backup, Tab
+// reaches the restore button, Space presses it, Yes to the question.
+void TestBackupDialog::restoreRoundTripThroughTheDialog()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 3);
+    SaveList(w->User.ListIni, "shouzhi", "applyto", {"全家", "孩子"});
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    addRecords(w.get(), 2, 4);
+    SaveList(w->User.ListIni, "shouzhi", "applyto", {"爸爸"});
+    QCOMPARE(gridRows(w.get()), 5);
+
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
+    QString question;
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QVERIFY(ActivateWindow(d));
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 10:00:00"));
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnRestore"));
+        Messages::setNextAnswer(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        question = Messages::shown().value(Messages::shown().size() - 2).text;
+        QCOMPARE(Messages::last().text, QStringLiteral("已经恢复到 2026-12-12 10:00:00 的备份。\r\n恢复前的文件另存在：\r\n%1")
+                                            .arg(QDir::toNativeSeparators(w->User.UserFolder + "backup/20261212-110000-restore/")));
+        // The files kept before the restore are listed, with the records they hold.
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(rowTexts(list, 0).mid(0, 2), (QStringList{"2026-12-12 11:00:00", "恢复前的文件"}));
+        QCOMPARE(rowTexts(list, 0)[3], QStringLiteral("5"));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    // Ctrl+B opens the window from the keyboard.
+    QCOMPARE(w->Action("actFuncBackup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QVERIFY(ActivateWindow(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(question, QStringLiteral("确认要把账本和设置恢复到 2026-12-12 10:00:00 的备份吗？\r\n\r\n"
+                                      "恢复前，现在的账本和设置文件会先另存为一个备份，以后还可以恢复回来。"));
+    // The ledger and the lists as they were, and the view shows it.
+    QCOMPARE(ledgerRows(w.get()), 3);
+    QCOMPARE(gridRows(w.get()), 3);
+    QCOMPARE(ReadList(w->User.ListIni, "shouzhi", "applyto"), (QStringList{"全家", "孩子"}));
+    // Entering goes on as before.
+    addRecords(w.get(), 1, 10);
+    QCOMPARE(gridRows(w.get()), 4);
+    QVERIFY(LedgerBackup::checkLedger(w->User.UserFolder + "lumb.sqlite").isEmpty());
+}
+
+void TestBackupDialog::answeringNoRestoresNothing()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 2);
+    LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    addRecords(w.get(), 2, 3);
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        Messages::setNextAnswer(false);
+        Find<QPushButton>(d, "btnRestore")->click();
+        QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+        QVERIFY(!d->Restored());
+        QCOMPARE(Find<QTreeWidget>(d, "lstBackups")->topLevelItemCount(), 2);
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QCOMPARE(ledgerRows(w.get()), 4);
+    QCOMPARE(LedgerBackup(w->User.UserFolder).list().size(), 2);
+}
+
+void TestBackupDialog::progressShownForLargeLedger()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    {
+        // About 10 MB of records, added in one transaction.
+        sqlite3 *db = w->ShouZhiStore.Connection().handle();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO shouzhi (date,kind,subkind,money,note) VALUES ('2026-12-01','支出','餐饮',?,?)", -1, &st, nullptr);
+        const QByteArray note = QString(150, QChar(u'账')).toUtf8();
+        for (int i = 0; i < 12000; ++i) {
+            sqlite3_bind_double(st, 1, i / 100.0);
+            sqlite3_bind_text(st, 2, note.constData(), int(note.size()), SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    QVERIFY(QFileInfo(w->User.UserFolder + "lumb.sqlite").size() > 8 * 1024 * 1024);
+    QStringList labels;
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        // The backup runs on this thread; the progress dialog keeps the events going.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (auto *p = d->findChild<QProgressDialog *>("dlgBackupProgress"); p && p->isVisible())
+                if (!labels.contains(p->labelText())) labels << p->labelText();
+        });
+        watch.start(1);
+        QVERIFY(d->BackupNow());
+        watch.stop();
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QVERIFY2(labels.contains(QStringLiteral("正在备份账本……")), qPrintable(labels.join(',')));
+}
+
+void TestBackupDialog::damagedLedgerAtLoginIsRestored()
+{
+    GuiFixture fx;
+    QString ledger;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 6);
+        ledger = w->User.UserFolder + "lumb.sqlite";
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    }
+    damageLedger(ledger);
+    Messages::clear();
+    bool restored = false;
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-备份与恢复-账本已损坏"));
+        QVERIFY(!Find<QPushButton>(d, "btnBackupNow")->isEnabled());
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 18:00:00"));
+        Messages::setNextAnswer(true);
+        Find<QPushButton>(d, "btnRestore")->click();
+        restored = d->Restored();
+    }, 10000);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    auto w = fx.loggedIn();
+    QVERIFY(restored);
+    QVERIFY2(GuiFixture::texts().value(0).startsWith("账本文件已经损坏，程序不会打开它"), qPrintable(GuiFixture::texts().join('\n')));
+    QCOMPARE(Messages::shown().value(0).kind, Messages::Kind::Warning);
+    // The engine's findings in short, not its whole list.
+    QVERIFY2(!Messages::shown().value(0).text.contains("***"), qPrintable(Messages::shown().value(0).text));
+    QCOMPARE(ledgerRows(w.get()), 6);
+    QCOMPARE(gridRows(w.get()), 6);
+    // The damaged file is kept as it was, and today's backup is of the restored ledger.
+    QMap<QString, BackupInfo> today;
+    for (const BackupInfo &b : LedgerBackup(w->User.UserFolder).list())
+        if (b.made.date() == QDate(2026, 12, 13)) today.insert(b.kind, b);
+    QCOMPARE(today.keys(), (QStringList{"daily", "restore"}));
+    QCOMPARE(today["daily"].tableRows.value("shouzhi"), 6);
+    QVERIFY(today["daily"].verified);
+    QVERIFY(!today["restore"].verified);
+}
+
+void TestBackupDialog::damagedLedgerNotRestoredEndsTheProgram()
+{
+    GuiFixture fx;
+    QString ledger;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 2);
+        ledger = w->User.UserFolder + "lumb.sqlite";
+    }
+    damageLedger(ledger);
+    QFile f(ledger);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray damaged = f.readAll();
+    f.close();
+    Messages::clear();
+    OnModal<TfrmBackup>([&](TfrmBackup *d) { Find<QPushButton>(d, "btnClose")->click(); }, 10000);
+    fx.skipLoginAs("liming");
+    TfrmMain w(fx.app.path());
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    QCOMPARE(w.User.LoginState, int(LoginRefused));
+    QVERIFY2(GuiFixture::texts().last().startsWith("账本没有恢复，程序将关闭。"), qPrintable(GuiFixture::texts().join('\n')));
+    // Nothing opened or wrote the damaged file.
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+}
+
+// No backup that could be restored: the program says so and ends at once,
+// the damaged file left as it is.
+void TestBackupDialog::damagedLedgerWithoutGoodBackupEndsTheProgram()
+{
+    GuiFixture fx;
+    QString ledger;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 2);
+        ledger = w->User.UserFolder + "lumb.sqlite";
+        QVERIFY(QDir(w->User.UserFolder + "backup").removeRecursively());
+    }
+    damageLedger(ledger);
+    QFile f(ledger);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray damaged = f.readAll();
+    f.close();
+    Messages::clear();
+    fx.skipLoginAs("liming");
+    TfrmMain w(fx.app.path());
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    QCOMPARE(w.User.LoginState, int(LoginRefused));
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+    QVERIFY2(Messages::last().text.contains("没有可以恢复的完好备份。程序将关闭；损坏的文件仍在原处，没有被改动"),
+             qPrintable(Messages::last().text));
+    QVERIFY(Messages::last().text.contains(QDir::toNativeSeparators(ledger)));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+    QVERIFY(!QFileInfo::exists(ledger + "-journal"));
+}
+
+// A backup whose files changed since it was made is refused before anything
+// is touched; one that never passed its checks cannot be chosen.
+void TestBackupDialog::damagedBackupIsRefused()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 3);
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    const BackupInfo made = LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    addRecords(w.get(), 2, 4);
+    {
+        QFile copy(made.folder + "lumb.sqlite");
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        copy.seek(copy.size() - 100);
+        copy.write("x");
+    }
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 10:00:00"));
+        Messages::setNextAnswer(true);
+        QVERIFY(!d->RestoreSelected());
+        QCOMPARE(Messages::last().kind, Messages::Kind::Error);
+        QCOMPARE(Messages::last().text, QStringLiteral("这个备份不能用来恢复：文件 lumb.sqlite 已损坏或不见了"));
+        QVERIFY(!d->Restored());
+        QCOMPARE(list->topLevelItemCount(), 2); // nothing kept: nothing was touched
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QCOMPARE(ledgerRows(w.get()), 5);
+    QCOMPARE(gridRows(w.get()), 5);
+
+    // A folder that holds no readable backup is listed as such and never offered.
+    const QString unchecked = w->User.UserFolder + "backup/20261212-083000-daily/";
+    QVERIFY(QDir().mkpath(unchecked));
+    QFile manifest(unchecked + "backup.ini");
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("[backup]\r\nmade=2026-12-12 08:30:00\r\nkind=daily\r\nverified=0\r\n");
+    manifest.close();
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        list->setCurrentItem(list->topLevelItem(2));
+        QCOMPARE(rowTexts(list, 2).mid(0, 2), (QStringList{"2026-12-12 08:30:00", "每日备份"}));
+        QCOMPARE(rowTexts(list, 2)[4], QStringLiteral("未通过检查"));
+        QVERIFY(!Find<QPushButton>(d, "btnRestore")->isEnabled());
+        list->setCurrentItem(list->topLevelItem(1));
+        QVERIFY(Find<QPushButton>(d, "btnRestore")->isEnabled());
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+}
+
+// A backup that cannot be made is reported and nothing else changes; at
+// login the user is told and goes on working.
+void TestBackupDialog::failedBackupIsReported()
+{
+    GuiFixture fx;
+    QString folder;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 2);
+        folder = w->User.UserFolder;
+    }
+    // Something that is no folder stands where the backups go.
+    QVERIFY(QDir(folder + "backup").removeRecursively());
+    QFile blocker(folder + "backup");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    Messages::clear();
+    auto w = fx.loggedIn();
+    QCOMPARE(w->User.LoginState, int(LoginOk));
+    QCOMPARE(gridRows(w.get()), 2);
+    QCOMPARE(Messages::shown().value(0).kind, Messages::Kind::Warning);
+    QCOMPARE(Messages::shown().value(0).text,
+             QStringLiteral("今天的自动备份没有成功：\r\n备份没有完成：无法建立备份文件夹 %1。\r\n以前的备份都保留着。")
+                 .arg(QDir::toNativeSeparators(folder + "backup/")));
+
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        QVERIFY(!d->BackupNow());
+        QCOMPARE(Messages::last().kind, Messages::Kind::Error);
+        QVERIFY(Messages::last().text.startsWith("备份没有完成：无法建立备份文件夹"));
+        QCOMPARE(Find<QTreeWidget>(d, "lstBackups")->topLevelItemCount(), 0);
+        QVERIFY(!Find<QPushButton>(d, "btnRestore")->isEnabled());
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QVERIFY(QFileInfo(folder + "backup").isFile());
+    QCOMPARE(ledgerRows(w.get()), 2);
+}
+
+QTEST_MAIN(TestBackupDialog)
+#include "tst_backup_dialog.moc"
