@@ -1,6 +1,7 @@
 #include "TfrmHistory.h"
 
 #include "store/History.h"
+#include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 
 #include <QHBoxLayout>
@@ -25,12 +26,13 @@ TfrmHistory::TfrmHistory(History &history, const QString &appTitle, QWidget *par
     resize(760, 460);
 
     auto *layout = new QVBoxLayout(this);
-    lblHistory = new QLabel(QStringLiteral("操作历史（最近的操作在最上面）："), this);
+    lstHistory = new QTreeWidget(this);
+    lstHistory->setObjectName(QStringLiteral("lstHistory"));
+    // The label names the list for screen readers (a list view takes no name from its buddy).
+    lblHistory = BuddyLabel(QStringLiteral("操作历史（最近的操作在最上面）："), lstHistory, this);
     lblHistory->setObjectName(QStringLiteral("lblHistory"));
     layout->addWidget(lblHistory);
 
-    lstHistory = new QTreeWidget(this);
-    lstHistory->setObjectName(QStringLiteral("lstHistory"));
     lstHistory->setColumnCount(ColCount);
     lstHistory->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("视图"), QStringLiteral("操作"), QStringLiteral("金额"),
                                  QStringLiteral("状态")});
@@ -45,7 +47,6 @@ TfrmHistory::TfrmHistory(History &history, const QString &appTitle, QWidget *par
     lstHistory->setColumnWidth(ColView, 100);
     lstHistory->setColumnWidth(ColAmount, 120);
     lstHistory->setColumnWidth(ColState, 70);
-    lblHistory->setBuddy(lstHistory);
     layout->addWidget(lstHistory, 1);
 
     lblHistoryLimit = new QLabel(this);
