@@ -250,6 +250,7 @@ void TestUndo::commandsFollowTheHistoryAndSurviveRestart()
         QVERIFY(!h->actRedoRecord->isEnabled());
         QCOMPARE(h->actUndoRecord->shortcut(), QKeySequence("Ctrl+Z"));
         QCOMPARE(h->actRedoRecord->shortcut(), QKeySequence("Ctrl+Y"));
+        QCOMPARE(h->actFuncHistory->shortcut(), QKeySequence("Ctrl+H"));
         // The three commands sit in the group "系统/工具".
         for (const char *name : {"btnBar_actUndoRecord", "btnBar_actRedoRecord", "btnBar_actFuncHistory"})
             QCOMPARE(Find<QToolButton>(w.get(), name)->parentWidget()->objectName(), QStringLiteral("groupBar3"));
@@ -376,14 +377,14 @@ void TestUndo::historyWindowUndoesToAPointAndRedoes()
         Messages::setNextAnswer(true);
         QTest::keyClick(list, Qt::Key_Return);
     });
-    w->historyCommands()->actFuncHistory->trigger();
+    key(w.get(), "Ctrl+H");
     QCOMPARE(lines, (QStringList{
                         "2026-12-12 20:16:30 | 收支 | 删除 2026-12-01 工资 | 8,000.00 | ",
                         "2026-12-12 20:16:30 | 转账记录 | 增加 2026-12-05 现金→支付宝 | 200.00 | ",
                         "2026-12-12 20:16:30 | 收支 | 增加 2026-12-03 餐饮 | 38.00 | ",
                         "2026-12-12 20:15:00 | 收支 | 增加 2026-12-01 工资 | 8,000.00 | ",
                     }));
-    QCOMPARE(Messages::last().text, QStringLiteral("将撤销最近的 3 项操作，直到“增加 2026-12-03 餐饮”。\r\n是否继续？"));
+    QCOMPARE(Messages::last().text, QStringLiteral("将撤销最近的 3 项操作，直到“增加 2026-12-03 餐饮 38.00”。\r\n是否继续？"));
     QCOMPARE(RecordSnapshot(dbPath(w.get())), first);
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("已撤销 3 项操作，直到：增加 2026-12-03 餐饮 38.00"));
     QCOMPARE(grid(w.get())->rowCount(), 1); // the ledger shows what is left

@@ -141,13 +141,20 @@ int TfrmHistory::stepsTo(bool undone) const
     return n;
 }
 
+QString TfrmHistory::chosenText() const
+{
+    const QTreeWidgetItem *item = lstHistory->currentItem();
+    const QString amount = item->text(ColAmount);
+    return amount.isEmpty() ? item->text(ColWhat) : item->text(ColWhat) + u' ' + amount;
+}
+
 void TfrmHistory::UndoToSelected()
 {
     bool undone = false;
     const long long step = selectedStep(&undone);
     if (step == 0 || undone || !RunTo) return;
     const int n = stepsTo(false);
-    const QString what = lstHistory->currentItem()->text(ColWhat);
+    const QString what = chosenText();
     if (n > 1 && !Messages::question(this, QStringLiteral("将撤销最近的 %1 项操作，直到“%2”。\r\n是否继续？").arg(n).arg(what)))
         return;
     if (RunTo(step, true)) accept();
@@ -160,7 +167,7 @@ void TfrmHistory::RedoToSelected()
     const long long step = selectedStep(&undone);
     if (step == 0 || !undone || !RunTo) return;
     const int n = stepsTo(true);
-    const QString what = lstHistory->currentItem()->text(ColWhat);
+    const QString what = chosenText();
     if (n > 1 && !Messages::question(this, QStringLiteral("将重做 %1 项操作，直到“%2”。\r\n是否继续？").arg(n).arg(what)))
         return;
     if (RunTo(step, false)) accept();

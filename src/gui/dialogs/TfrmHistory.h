@@ -38,6 +38,8 @@ private:
     long long selectedStep(bool *undone = nullptr) const;
     /// Lines above the selected one that are (or are not) undone: the steps the command covers.
     int stepsTo(bool undone) const;
+    /// What the chosen line did, with its amount.
+    QString chosenText() const;
 
     History &m_history;
 };

@@ -27,7 +27,8 @@ HistoryCommands::HistoryCommands(TfrmMain &frame) : QObject(&frame), m_frame(fra
     // Ctrl+Z and Ctrl+Y: the keys families know for undo and redo; no other command uses them.
     actUndoRecord = make("actUndoRecord", QStringLiteral("撤销"), "Ctrl+Z", QStyle::SP_ArrowBack);
     actRedoRecord = make("actRedoRecord", QStringLiteral("重做"), "Ctrl+Y", QStyle::SP_ArrowForward);
-    actFuncHistory = make("actFuncHistory", QStringLiteral("操作历史"), nullptr, QStyle::SP_FileDialogDetailedView);
+    // Ctrl+H opens the history as in a web browser: the window is reached from the keyboard too.
+    actFuncHistory = make("actFuncHistory", QStringLiteral("操作历史"), "Ctrl+H", QStyle::SP_FileDialogDetailedView);
     actUndoRecord->setEnabled(false);
     actRedoRecord->setEnabled(false);
     actFuncHistory->setEnabled(false);
