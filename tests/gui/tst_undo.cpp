@@ -35,6 +35,7 @@ private slots:
     void undoShowsTheViewOfTheTable();
     void undoBringsARecordOutsideTheRangeIntoSight();
     void undoShowsTheBudgetMonthOfTheRecord();
+    void figuresFromOtherTablesFollowUndoAndRedo();
     void commandsFollowTheHistoryAndSurviveRestart();
     void newChangeClearsRedo();
     void refusedUndoWarnsAndChangesNothing();
@@ -237,6 +238,78 @@ void TestUndo::undoShowsTheBudgetMonthOfTheRecord()
     QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 300.00"));
     QCOMPARE(selectedId(w.get()), 1);
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("已撤销：删除 2026年3月 交通 300.00"));
+}
+
+// What other views compute from the records (what a budget's month spent,
+// the accounts' balances) shows the restored records when the view is next
+// shown, after an undo and after a redo.
+void TestUndo::figuresFromOtherTablesFollowUndoAndRedo()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-03", "支出", "交通", "120", "车票");
+    opened(w->BudgetStore, w.get(), "budget").InsertValues({"2026", "12", "交通", "300", "0", "0", "", "支出", "", "", "", "", ""});
+    opened(w->TransStore, w.get(), "trans").InsertValues({"2026-12-05", "现金", "支付宝", "200", "", "", "", "0", "0", "", "", ""});
+    auto cell = [&](const char *field) {
+        StoreGrid *g = grid(w.get());
+        return g->rowCount() ? g->cellText(0, g->columnIndex(field)) : QString();
+    };
+    auto budgetFigures = [&] {
+        w->Action("actFuncBudget")->trigger();
+        return cell("money_real") + u' ' + cell("percent");
+    };
+    auto balance = [&](const char *account) {
+        w->Action("actFuncTrans")->trigger();
+        Find<QAction>(w.get(), "actTransBal")->trigger();
+        StoreGrid *g = grid(w.get());
+        QString out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->cellText(r, g->columnIndex("transkind")) == QString::fromUtf8(account)) out = g->cellText(r, g->columnIndex("yue"));
+        Find<QAction>(w.get(), "actTransBal")->trigger(); // back to the transfers
+        return out;
+    };
+    // The category analysis opens on the expenses by day.
+    auto analysis = [&] {
+        w->Action("actFuncSZKind")->trigger();
+        return pane(w.get(), "panZhichu");
+    };
+    QCOMPARE(budgetFigures(), QStringLiteral("120.00 40.00%"));
+    QCOMPARE(analysis(), QStringLiteral("支出: 120.00"));
+    QCOMPARE(balance("支付宝"), QStringLiteral("200.00"));
+
+    // The ledger record deleted; Ctrl+Z pressed in the analysis.
+    w->Action("actFuncShouZhi")->trigger();
+    grid(w.get())->setCurrentRow(0);
+    Messages::setNextAnswer(true);
+    w->actDeleteRecord->trigger();
+    QCOMPARE(budgetFigures(), QStringLiteral("0.00 0.00%"));
+    QCOMPARE(analysis(), QStringLiteral("支出: 0.00"));
+    key(w.get(), "Ctrl+Z");
+    QCOMPARE(w->Main.CurrentView, int(ViewShouZhi));
+    QCOMPARE(selectedId(w.get()), 1);
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 120.00"));
+    QCOMPARE(budgetFigures(), QStringLiteral("120.00 40.00%"));
+    QCOMPARE(analysis(), QStringLiteral("支出: 120.00"));
+    key(w.get(), "Ctrl+Y");
+    QCOMPARE(budgetFigures(), QStringLiteral("0.00 0.00%"));
+    QCOMPARE(analysis(), QStringLiteral("支出: 0.00"));
+
+    // The transfer deleted; Ctrl+Z pressed while the balances are shown.
+    w->Action("actFuncTrans")->trigger();
+    grid(w.get())->setCurrentRow(0);
+    Messages::setNextAnswer(true);
+    w->actDeleteRecord->trigger();
+    QCOMPARE(balance("支付宝"), QStringLiteral("0.00"));
+    Find<QAction>(w.get(), "actTransBal")->trigger();
+    QCOMPARE(w->Main.CurrentView, int(ViewTransBal));
+    key(w.get(), "Ctrl+Z");
+    // The transfers, the record selected; the balances count it again.
+    QCOMPARE(w->Main.CurrentView, int(ViewTrans));
+    QCOMPARE(selectedId(w.get()), 1);
+    QCOMPARE(balance("支付宝"), QStringLiteral("200.00"));
+    QCOMPARE(balance("现金"), QStringLiteral("-200.00"));
+    key(w.get(), "Ctrl+Y");
+    QCOMPARE(balance("支付宝"), QStringLiteral("0.00"));
 }
 
 void TestUndo::commandsFollowTheHistoryAndSurviveRestart()
