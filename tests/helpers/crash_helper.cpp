@@ -2,6 +2,9 @@
 // starts it, kills it with SIGKILL at a random moment and checks every file.
 // Each line on standard output acknowledges one finished write:
 //   R <n>  ledger record n committed (note "rec-<n>", amount n/100)
+//   U <n>  record n changed (mark1 "m<n>")
+//   D <n>  a scratch record "tmp-<n>" added and deleted again
+// Every record change is one step of the change history, written with it.
 //   L <k>  list crash_save saved as version k
 //   A <n>  entry a<n> appended to list crash_append
 //   W <n>  my.ini [crash] counter = n
@@ -41,6 +44,22 @@ int main(int argc, char **argv)
                                 QStringLiteral("rec-%1").arg(record), QString(), QString(), QStringLiteral("0"),
                                 QStringLiteral("0"), QStringLiteral("全家"), QString(), {}, {}, {}, {}});
             std::printf("R %lld\n", record);
+            std::fflush(stdout);
+            // A change and a delete: their history entries go with them.
+            const QString rec = QStringLiteral("rec-%1").arg(record);
+            store.UpdateValues({QString(), QStringLiteral("2026-03-14"), QStringLiteral("支出"), QStringLiteral("餐饮"),
+                                CrashRecordMoney(record), QStringLiteral("现金"), QString(), rec, QString(), QString(),
+                                QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("全家"), QString(),
+                                QStringLiteral("m%1").arg(record), {}, {}, {}},
+                               QStringLiteral("note"), rec);
+            std::printf("U %lld\n", record);
+            std::fflush(stdout);
+            store.InsertValues({QStringLiteral("2026-03-15"), QStringLiteral("支出"), QStringLiteral("交通"),
+                                QStringLiteral("1.5"), QStringLiteral("现金"), QString(),
+                                QStringLiteral("tmp-%1").arg(record), QString(), QString(), QStringLiteral("0"),
+                                QStringLiteral("0"), QStringLiteral("全家"), QString(), {}, {}, {}, {}});
+            store.DeleteById(store.QueryCount(SqlClause::Raw(QStringLiteral("SELECT max(id) as count FROM shouzhi"))));
+            std::printf("D %lld\n", record);
             std::fflush(stdout);
             ++list;
             SaveList(listIni, QStringLiteral("crash"), QStringLiteral("save"), CrashListVersion(int(list)));

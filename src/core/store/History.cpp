@@ -892,6 +892,8 @@ History::History(TMoney &store) : m_db(store.SharedConnection())
 
 void History::SetLimit(SqliteDb &db, int steps) { db.history().limit = steps < 1 ? 1 : steps; }
 
+int History::Limit() const { return m_db->history().limit; }
+
 bool History::schemaExists()
 {
     if (m_db->history().schemaReady) return true;
@@ -1039,6 +1041,7 @@ HistoryOutcome History::run(bool undo, long long target, bool toPoint)
                           .arg(verb, out.item.text(), r.reason);
         out.item = HistoryItem();
         out.steps = 0;
+        out.refused = true;
         return out; // the transaction rolls back: nothing is half done
     }
     {

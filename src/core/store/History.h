@@ -93,6 +93,8 @@ struct HistoryItem {
 /// What an undo or redo did, or why it refused.
 struct HistoryOutcome {
     bool done = false;
+    /// Nothing was done because a record changed since (message says which).
+    bool refused = false;
     /// Why nothing was done (a row changed since, nothing to undo).
     QString message;
     int steps = 0;
@@ -118,6 +120,9 @@ public:
     static constexpr int kDefaultLimit = 1000;
     /// Steps kept on `db` (at least 1); read from my.ini ([history] limit) by TMoney::Open.
     static void SetLimit(SqliteDb &db, int steps);
+
+    /// Steps kept on this database (the bound).
+    int Limit() const;
 
     bool CanUndo();
     bool CanRedo();

@@ -1,5 +1,6 @@
 #include "SqliteDb.h"
 
+#include "History.h"
 #include "HistoryState.h"
 #include "StoreError.h"
 #include "money/Amount.h"
@@ -214,6 +215,8 @@ void SqliteDb::forgetFileState()
 {
     clearKept();
     m_history.reset();
+    // The restored file has a history of its own: undo and redo follow it.
+    emit HistoryNotifier::instance().changed();
 }
 
 void SqliteDb::clearKept()

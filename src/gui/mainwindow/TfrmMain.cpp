@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "HistoryCommands.h"
 #include "app/Clock.h"
 #include "backup/TfrmBackup.h"
 #include "dialogs/TfrmNewUser.h"
@@ -152,6 +153,8 @@ void TfrmMain::createActions()
     makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"), false);
     connect(newUser, &QAction::triggered, this, &TfrmMain::newUserCommand);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    // Undo, redo and the history window of the user's records.
+    m_history = new HistoryCommands(*this);
 }
 
 void TfrmMain::createGroupBar()
@@ -168,7 +171,8 @@ void TfrmMain::createGroupBar()
         {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
-        {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncCalc", "actFuncCheckUpdate", "actFuncExit"}},
+        {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncCalc", "actFuncCheckUpdate", "actUndoRecord", "actRedoRecord",
+                       "actFuncHistory", "actFuncExit"}},
         {"帮助", {"actFuncAbout"}},
     };
     int index = 0;
@@ -300,6 +304,28 @@ TMoney *TfrmMain::sharedStore(const QString &table)
     return nullptr;
 }
 
+View *TfrmMain::ViewForTable(const QString &table) const
+{
+    for (View *v : m_views)
+        if (v->showsTable(table)) return v;
+    return nullptr;
+}
+
+bool TfrmMain::showRecord(const QString &table, qlonglong id)
+{
+    CloseRangePanels();
+    View *v = ViewForTable(table);
+    bool shown = false;
+    if (v) {
+        Guard([&] { shown = v->showRecord(id); });
+    } else if (m_current) {
+        // No view of that table: the view shown follows the data all the same.
+        Guard([this] { m_current->requery(); });
+    }
+    UpdateAvailability();
+    return shown;
+}
+
 bool TfrmMain::Guard(const std::function<void()> &f)
 {
     try {
@@ -383,6 +409,7 @@ void TfrmMain::prepareLoggedIn()
     // (the ledger opens last of all and stays the view shown).
     for (View *v : m_views)
         Guard([v] { v->loggedIn(); });
+    m_history->loggedIn();
     if (User.UserID != 1) {
         Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
         if (auto *b = findChild<QToolButton *>(QStringLiteral("btnBar_actFuncNewUser"))) b->hide();

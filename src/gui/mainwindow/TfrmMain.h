@@ -19,6 +19,7 @@ class QStackedWidget;
 class QTimer;
 class QToolBox;
 class QToolButton;
+class HistoryCommands;
 class StoreGridView;
 class TfrmNewUser;
 class View;
@@ -99,6 +100,12 @@ public:
     bool guard(const std::function<void()> &f) override { return Guard(f); }
     void showStatus(const QString &text) override;
     TMoney *sharedStore(const QString &table) override;
+    bool showRecord(const QString &table, qlonglong id) override;
+
+    /// Undo, redo and the history window ("撤销", "重做", "操作历史").
+    HistoryCommands *historyCommands() const { return m_history; }
+    /// The registered view that shows record table `table`, or null.
+    View *ViewForTable(const QString &table) const;
 
     QStackedWidget *pageMain = nullptr;
     QLabel *panShouru = nullptr, *panZhichu = nullptr, *panYuE = nullptr, *lblDateRange = nullptr;
@@ -132,6 +139,7 @@ private:
     View *m_current = nullptr;
     /// The amounts the total panes show (the balance is computed from them).
     std::optional<Amount> m_incomeShown, m_expenseShown;
+    HistoryCommands *m_history = nullptr;
     bool m_showStepStarted = false; ///< the show step ran or is queued
     bool m_showStepRan = false;     ///< RunShowStep has begun: never again this run
     bool m_closed = false;

@@ -1,6 +1,7 @@
 #include "BudgetView.h"
 
 #include "app/Clock.h"
+#include "app/TMain.h"
 #include "dialogs/TfrmBudgetInput.h"
 #include "store/BudgetFigures.h"
 #include "store/StoreGrid.h"
@@ -227,4 +228,31 @@ QColor BudgetView::RowColour(int row) const
     case BudgetBand::Other: return kPink;
     }
     return {};
+}
+
+bool BudgetView::showRecord(qlonglong id)
+{
+    const bool opening = m_host.app().CurrentView != ViewBudget;
+    if (opening) open(ViewBudget);
+    // The month of the record, when it is another than the one shown.
+    int year = 0, month = 0;
+    if (id != 0) {
+        QStringList found;
+        SqlClause q;
+        q.raw(QStringLiteral("SELECT year, month FROM ")).ident(QStringLiteral("budget")).raw(QStringLiteral(" where "));
+        q.append(SqlClause::Equals(QStringLiteral("id"), id));
+        m_store.QueryRows(q, QStringLiteral("year,month"), found);
+        const QStringList parts = found.value(0).split(u',');
+        year = parts.value(0).toInt();
+        month = parts.value(1).toInt();
+    }
+    if (year >= spinBudgetYear->minimum() && year <= spinBudgetYear->maximum() && month >= 1 && month <= 12 &&
+        (year != m_year || month != m_month)) {
+        spinBudgetYear->setValue(year);
+        spinBudgetMonth->setValue(month);
+        ShowMonth();
+    } else if (!opening) {
+        requery();
+    }
+    return id != 0 && selectRecord(id);
 }

@@ -24,6 +24,8 @@ public:
     // The view contract.
     QList<int> codes() const override { return {ViewBudget}; }
     QString openCommand() const override { return QStringLiteral("actFuncBudget"); }
+    bool showsTable(const QString &table) const override { return table == QLatin1String("budget"); }
+    bool showRecord(qlonglong id) override;
     TMoney *store() const override { return &m_store; }
     StoreGridView *gridView() const override { return grdBudget; }
     QString captionSuffix(int) const override { return QStringLiteral("-预算"); }

@@ -163,3 +163,12 @@ void PriceView::CloseSearch()
 }
 
 QColor PriceView::RowColour(int row) const { return row % 2 == 0 ? kLightGreen : QColor(); }
+
+bool PriceView::showRecord(qlonglong id)
+{
+    if (View::showRecord(id) || id == 0) return id != 0;
+    // Not found by the goods-name search in force: all goods again.
+    if (!m_store.SearchOn) return false;
+    CloseSearch();
+    return selectRecord(id);
+}

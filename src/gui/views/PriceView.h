@@ -23,6 +23,8 @@ public:
     // The view contract.
     QList<int> codes() const override { return {ViewPrice}; }
     QString openCommand() const override { return QStringLiteral("actFuncPrice"); }
+    bool showsTable(const QString &table) const override { return table == QLatin1String("price"); }
+    bool showRecord(qlonglong id) override;
     TMoney *store() const override { return &m_store; }
     StoreGridView *gridView() const override { return grdPrice; }
     QString captionSuffix(int) const override { return QStringLiteral("-物品单价"); }

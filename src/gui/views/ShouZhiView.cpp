@@ -426,6 +426,26 @@ void ShouZhiView::loggedIn()
     RestoreToolbarLayout();
 }
 
+bool ShouZhiView::showRecord(qlonglong id)
+{
+    if (View::showRecord(id) || id == 0) return id != 0;
+    // Outside the range or the search: the record's month, without the search.
+    SqlClause q;
+    q.raw(QStringLiteral("SELECT date FROM ")).ident(QStringLiteral("shouzhi")).raw(QStringLiteral(" where "));
+    q.append(SqlClause::Equals(QStringLiteral("id"), id));
+    const QDate day = QDate::fromString(m_store.QueryText(q, QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return false;
+    panShouZhiSearch->hide();
+    panShouZhiDay->hide();
+    m_store.SearchOn = false;
+    spinShouzhiYear->setValue(day.year());
+    spinShouzhiMonth->setValue(day.month());
+    dateShouZhiBegin->setDate(QDate(day.year(), day.month(), 1));
+    dateShouZhiEnd->setDate(lastDay(day.year(), day.month()));
+    ApplyRange();
+    return selectRecord(id);
+}
+
 bool ShouZhiView::confirmDelete(int row)
 {
     // A record mirrored from a spending plan is better deleted there.

@@ -46,6 +46,8 @@ public:
     void afterEntryDialog() override { AfterRecordChanged(); }
     void hideFloatingPanels() override { HideRangePanel(); }
     void loggedIn() override;
+    bool showsTable(const QString &table) const override { return table == QLatin1String("shouzhi"); }
+    bool showRecord(qlonglong id) override;
 
     /// Opens the view: the store on shouzhi, the query, then the range in force.
     void OpenView();

@@ -23,6 +23,7 @@ public:
     // The view contract.
     QList<int> codes() const override { return {ViewTrans, ViewTransBal}; }
     QString openCommand() const override { return QStringLiteral("actFuncTrans"); }
+    bool showsTable(const QString &table) const override { return table == QLatin1String("trans"); }
     TMoney *store() const override;
     StoreGridView *gridView() const override { return grdTrans; }
     QString captionSuffix(int code) const override;

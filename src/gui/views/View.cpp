@@ -38,6 +38,38 @@ void View::deleteSelected()
     Messages::information(this, QStringLiteral("记录已经删除"));
 }
 
+bool View::showsTable(const QString &table) const
+{
+    const TMoney *s = store();
+    return s && !s->TableName.isEmpty() && s->TableName.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+bool View::showRecord(qlonglong id)
+{
+    const int code = codes().value(0);
+    if (m_host.app().CurrentView == code && currentCode() == code) requery();
+    else open(code);
+    return id != 0 && selectRecord(id);
+}
+
+bool View::selectRecord(qlonglong id)
+{
+    StoreGridView *view = gridView();
+    StoreGrid *g = view ? view->grid() : nullptr;
+    if (!g) return false;
+    const int idCol = g->columnIndex(QStringLiteral("id"));
+    if (idCol < 0) return false;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (g->cellValue(row, idCol).toLongLong() != id) continue;
+        const QModelIndex at = view->model()->index(row, view->currentIndex().isValid() ? view->currentIndex().column() : 0);
+        view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(at);
+        g->setCurrentRow(row);
+        return true;
+    }
+    return false;
+}
+
 void View::doubleClicked()
 {
     if (!editOnDoubleClick()) return;

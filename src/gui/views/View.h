@@ -111,7 +111,21 @@ public:
     /// The view code the page shows now (one of codes()).
     int currentCode() const { return m_code; }
 
+    /// True when the view shows and edits the records of `table` (undo and
+    /// the history window show a restored record there). The default asks
+    /// the store; a view whose store opens only with the view says it itself.
+    virtual bool showsTable(const QString &table) const;
+    /// Shows record `id` of that table selected: opens the view under its
+    /// first code (or queries again when it is shown, so panes and figures
+    /// follow) and selects the row. A view with ranges or months brings the
+    /// record into sight first. False when the record is not among the rows shown.
+    virtual bool showRecord(qlonglong id);
+
 protected:
+    /// Selects the row of record `id` in the grid of the current code and
+    /// scrolls it into sight; false when the grid does not show it.
+    bool selectRecord(qlonglong id);
+
     /// A view-specific question before the common one (the ledger asks about
     /// mirrored records); false ends the delete.
     virtual bool confirmDelete(int row) { Q_UNUSED(row); return true; }

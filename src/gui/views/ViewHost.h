@@ -45,4 +45,13 @@ public:
     /// The shared store that serves `table` ("price" …), or null: a dialog
     /// that also writes another table (the ledger's price panel) reaches it here.
     virtual TMoney *sharedStore(const QString &table) { (void)table; return nullptr; }
+    /// Shows the view of record table `table` with record `id` selected (id
+    /// 0: the view alone). False when no view shows the table or the record
+    /// is not among its rows. A host without views shows nothing.
+    virtual bool showRecord(const QString &table, qlonglong id)
+    {
+        (void)table;
+        (void)id;
+        return false;
+    }
 };
