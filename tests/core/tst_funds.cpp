@@ -45,6 +45,7 @@ private slots:
     void fieldsAsRunsWithoutSeparators();
     void fileLines();
     void badNavStopsTheLoad();
+    void wholeListForTheBatch();
 
     void listDateReply_data();
     void listDateReply();
@@ -271,6 +272,18 @@ void TestFunds::badNavStopsTheLoad()
     QCOMPARE(p.entries[2].FundCode, QString()); // the entries after it stay empty
 }
 
+void TestFunds::wholeListForTheBatch()
+{
+    const QByteArray good = "\"000001\";\"甲\";\"1.1\";\"1.25%\"\r\n\"000002\";\"乙\";\"1.2\";\"-2%\"\r\n";
+    QVERIFY(IsWholeFundList(good));
+    QVERIFY(IsWholeFundList(""));
+    // Cut anywhere inside the last line's fields: refused, though the loader
+    // would read what is left of a return text.
+    for (int cut = good.indexOf("\"000002"); cut < good.size() - 3; ++cut)
+        QVERIFY2(!IsWholeFundList(good.left(cut + 1)), good.left(cut + 1).constData());
+    QVERIFY(!IsWholeFundList("<html><body>parked</body></html>"));
+}
+
 // --- Replies ----------------------------------------------------------------
 
 void TestFunds::listDateReply_data()
@@ -405,6 +418,7 @@ void TestFunds::loadListAndCsv2Array()
     QVERIFY(!r.ok);
     QVERIFY(r.error.contains("第2行"));
     QCOMPARE(main.FundListCount, 2);
+    QCOMPARE(r.readWhole, 1);
     QCOMPARE(main.FundList[0].FundName, QStringLiteral("甲"));
     QVERIFY(!ReadCsv2Array(my));
     // Another list read whole does not stand for the list of all funds.

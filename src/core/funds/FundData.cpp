@@ -49,6 +49,7 @@ FundListLoad LoadFundList(TMain &main, int n, const QString &myIni)
     const FundListParse parsed = ParseFundList(f.readAll());
     main.FundList = parsed.entries;
     main.FundListCount = int(parsed.entries.size());
+    r.readWhole = parsed.complete ? main.FundListCount : parsed.errorLine - 1;
     if (!parsed.complete) {
         r.error = QStringLiteral("基金列表文件 %1 %2，后面的基金没有读入。")
                       .arg(QDir::toNativeSeparators(path), parsed.error);

@@ -24,7 +24,8 @@ QString FundListPath(const TMain &main, int n);
 /// Loading a list file.
 struct FundListLoad {
     bool ok = false;
-    QString error; ///< the message for the user when not ok
+    int readWhole = 0; ///< entries read completely (all of them when ok)
+    QString error;     ///< the message for the user when not ok
 };
 /// Loads list `n` into FundList and FundListCount. A line whose NAV does not
 /// read stops the loading (the entries before it are kept, see

@@ -98,3 +98,15 @@ FundListParse ParseFundList(const QByteArray &bytes)
     }
     return r;
 }
+
+bool IsWholeFundList(const QByteArray &bytes)
+{
+    if (!ParseFundList(bytes).complete) return false;
+    for (const QByteArray &line : SplitFileLines(bytes)) {
+        for (int k = 1; k <= 4; ++k) {
+            const QByteArrayView f = field(line, k);
+            if (f.size() < 2 || !f.startsWith('"') || !f.endsWith('"')) return false;
+        }
+    }
+    return true;
+}

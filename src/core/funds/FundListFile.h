@@ -38,3 +38,8 @@ struct FundListParse {
     QString error;        ///< why, in the user's words
 };
 FundListParse ParseFundList(const QByteArray &bytes);
+
+/// True when every line reads (ParseFundList) and holds at least four fields,
+/// each between double quotes: the test a downloaded list must pass before it
+/// replaces the one held, so a body cut short in its last field is refused.
+bool IsWholeFundList(const QByteArray &bytes);

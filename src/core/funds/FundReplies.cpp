@@ -23,12 +23,12 @@ bool loadReply(const QByteArray &bytes, QDomDocument &doc, QString &error)
     while (!scan.atEnd()) {
         scan.readNext();
         if (scan.tokenType() == QXmlStreamReader::DTD || scan.tokenType() == QXmlStreamReader::EntityReference) {
-            error = QStringLiteral("服务器返回的数据含有文档类型定义，不予读取");
+            error = QStringLiteral("服务器返回的不是基金数据（含有文档类型定义）");
             return false;
         }
     }
     if (scan.hasError()) {
-        error = QStringLiteral("服务器返回的数据不是完整的XML（%1，第%2行）")
+        error = QStringLiteral("服务器返回的数据不完整或不是基金数据（%1，第%2行）")
                     .arg(scan.errorString())
                     .arg(scan.lineNumber());
         return false;
@@ -36,7 +36,7 @@ bool loadReply(const QByteArray &bytes, QDomDocument &doc, QString &error)
     QString msg;
     int line = 0, column = 0;
     if (!doc.setContent(bytes, &msg, &line, &column) || doc.documentElement().isNull()) {
-        error = QStringLiteral("服务器返回的数据不是完整的XML（%1，第%2行）").arg(msg).arg(line);
+        error = QStringLiteral("服务器返回的数据不完整或不是基金数据（%1，第%2行）").arg(msg).arg(line);
         return false;
     }
     return true;

@@ -17,6 +17,8 @@
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
+#include "views/FundListView.h"
+#include "views/FundView.h"
 #include "views/PriceView.h"
 #include "views/MakView.h"
 #include "views/SZKindView.h"
@@ -215,6 +217,8 @@ void TfrmMain::createPages()
     registerView(new BudgetView(*this, BudgetStore, pageMain));
     registerView(new SZKindView(*this, AnalysisStore, ShouZhiStore, Chart, pageMain));
     registerView(new MakView(*this, MakStore, pageMain));
+    registerView(new FundView(*this, FundStore, pageMain));
+    registerView(new FundListView(*this, pageMain));
 
     auto *right = new QVBoxLayout;
     right->addWidget(pageMain, 1);

@@ -70,8 +70,11 @@ NumberBox::NumberBox(QWidget *parent) : QLineEdit(parent)
 
 double NumberBox::value() const
 {
-    QString t = text();
+    QString t = text().trimmed();
     t.remove(u',');
+    // A pattern with a negative section such as "(0.0000)" shows negative
+    // values in parentheses.
+    if (t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')')) return -t.mid(1, t.size() - 2).toDouble();
     return t.toDouble();
 }
 
