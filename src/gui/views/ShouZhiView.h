@@ -48,6 +48,12 @@ public:
     void loggedIn() override;
     bool showsTable(const QString &table) const override { return table == QLatin1String("shouzhi"); }
     bool showRecord(qlonglong id) override;
+    CustomToolbar customToolbar() const override
+    {
+        return {toolbarShouZhi, QStringLiteral("收支工具栏自定义已经保存。")};
+    }
+    StoreGridView *exportGrid() const override { return grdShouZhi; }
+    void settingsSaved() override { OpenView(); }
 
     /// Opens the view: the store on shouzhi, the query, then the range in force.
     void OpenView();
