@@ -54,7 +54,8 @@ void WidgetInputForm::putValue(int tag, const QVariant &value)
             base = t->maxLength();
             t->setProperty("velora_baseMaxLength", base);
         }
-        t->setMaxLength(std::max(base.toInt(), int(text.size())));
+        const int limit = std::max(base.toInt(), int(text.size()));
+        if (t->maxLength() != limit) t->setMaxLength(limit);
         t->setText(text);
     }
 }
