@@ -170,13 +170,16 @@ void TestAbout::groupBarCommandsWork()
         if (!a) continue;
         items << a->objectName();
         if (viewCommands.contains(a->objectName()) && !registered.contains(a->objectName())) continue;
-        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        // Undo and redo are available exactly while there is a step to take.
+        const bool stepCommand = a->objectName() == "actUndoRecord" || a->objectName() == "actRedoRecord";
+        if (!stepCommand) QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY2(ActionProbe::connected(a), qPrintable(a->objectName()));
     }
     items.sort();
     QStringList expected = viewCommands;
-    expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncCalc" << "actFuncCheckUpdate"
-             << "actFuncExit" << "actFuncAbout";
+    expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncBackup" << "actFuncCalc"
+             << "actFuncCheckUpdate" << "actUndoRecord" << "actRedoRecord" << "actFuncHistory" << "actFuncExit"
+             << "actFuncAbout";
     expected.sort();
     QCOMPARE(items, expected);
     for (const char *name : {"actFuncSetup", "actFuncCalc", "actFuncCheckUpdate", "actFuncAbout", "actFuncExportCSV",
