@@ -46,6 +46,12 @@ public:
     /// Replaces a cell with a number: figures a view computes for the rows it
     /// shows (the budget's spent amount and percentage) without writing them back.
     void setNumber(int row, int col, double v);
+    /// The UTF-8 bytes of a text cell (empty for other cells); valid while the set lives.
+    std::string_view textBytes(int row, int col) const
+    {
+        const size_t c = cell(row, col);
+        return typeAt(c) == Text ? bytes(c) : std::string_view();
+    }
     /// Orders two rows by one column: numbers before texts, texts by their bytes.
     int compare(int rowA, int rowB, int col) const;
     /// Bytes held, for the memory benchmark.

@@ -636,6 +636,28 @@ void TMoney::ReplaceValue(const QString &table, const QString &column, const QSt
     RunChange(s, table);
 }
 
+int TMoney::ReplaceValues(const QString &table, const QStringList &columns, const QString &newValue,
+                          const QString &oldValue, const QString &view, const QString &what)
+{
+    SqliteDb &db = Connection();
+    QStringList texts;
+    int changed = 0;
+    m_rowsCurrent = false;
+    // One step of the history: every column changes or none, and one undo
+    // takes the whole rename back.
+    HistoryStep step(db, view, what);
+    for (const QString &column : columns) {
+        SqlClause s;
+        s.raw(QStringLiteral("update ")).ident(table).raw(QStringLiteral(" SET "));
+        s.append(SqlClause::Equals(column, newValue)).raw(QStringLiteral(" where ")).append(SqlClause::Equals(column, oldValue));
+        texts << s.text;
+        changed += db.exec(s);
+    }
+    step.commit();
+    SqlText = texts.join(QStringLiteral("; "));
+    return changed;
+}
+
 void TMoney::RunChange(const SqlClause &statement, const QString &recordTable)
 {
     SqlText = statement.text;

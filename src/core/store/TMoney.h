@@ -164,6 +164,12 @@ public:
     void QueryRows(const SqlClause &statement, const QString &columns, QStringList &list);
     void ReplaceValue(const QString &table, const QString &column, const QString &newValue,
                       const QString &oldValue);
+    /// In each of `columns` of `table`, every value equal to `oldValue` becomes
+    /// `newValue`, as one step of the history (one transaction, one undo):
+    /// every column changes or none does. `view` and `what` describe the step.
+    /// Returns the number of values changed.
+    int ReplaceValues(const QString &table, const QStringList &columns, const QString &newValue,
+                      const QString &oldValue, const QString &view = {}, const QString &what = {});
 
     // --- Analyses and totals ---
     void PrepareAnalysis();
