@@ -46,6 +46,12 @@ public:
     void afterEntryDialog() override { AfterRecordChanged(); }
     void hideFloatingPanels() override { HideRangePanel(); }
     void loggedIn() override;
+    CustomToolbar customToolbar() const override
+    {
+        return {toolbarShouZhi, QStringLiteral("收支工具栏自定义已经保存。")};
+    }
+    StoreGridView *exportGrid() const override { return grdShouZhi; }
+    void settingsSaved() override { OpenView(); }
 
     /// Opens the view: the store on shouzhi, the query, then the range in force.
     void OpenView();

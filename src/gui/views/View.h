@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QToolBar;
 class StoreGridView;
 class TMoney;
 
@@ -101,6 +102,21 @@ public:
     virtual bool changeAvailable() const;
     /// True when add is available in the current code.
     virtual bool addAvailable() const { return hasEntryDialog(); }
+
+    /// A toolbar of the view that the user arranges (actFuncCustomToolbar),
+    /// with the information shown once its layout is saved.
+    struct CustomToolbar {
+        QToolBar *bar = nullptr;
+        QString savedMessage;
+    };
+    /// The view's customisable toolbar; none by default (the command does nothing).
+    virtual CustomToolbar customToolbar() const { return {}; }
+    /// The grid that the CSV export writes whatever view is current (the
+    /// ledger's, as it shows its rows); null in every other view.
+    virtual StoreGridView *exportGrid() const { return nullptr; }
+    /// The settings dialog saved display settings; a view that shows them
+    /// reopens itself (the ledger and its large-expense colour).
+    virtual void settingsSaved() {}
 
     /// Called for every view, in registration order, once a user logged in
     /// (toolbar layouts, default ranges, tables the view needs from the start).

@@ -13,6 +13,7 @@ std::function<void(const Messages::Shown &)> g_hook;
 
 bool g_filesScripted = false;
 QList<QString> g_fileNames;
+QStringList g_startPaths;
 } // namespace
 
 void Messages::setCaption(const QString &caption) { g_caption = caption; }
@@ -91,10 +92,16 @@ void Messages::informationWithCaption(QWidget *parent, const QString &caption, c
 }
 
 QString FileDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &startPath,
-                                  const QString &filter)
+                                  const QString &filter, const QString &defaultSuffix)
 {
+    g_startPaths << startPath;
     if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
-    return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+    QFileDialog dialog(parent, caption, startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString FileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &startPath,
@@ -103,6 +110,8 @@ QString FileDialogs::openFileName(QWidget *parent, const QString &caption, const
     if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
     return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
 }
+
+QStringList FileDialogs::startPaths() { return g_startPaths; }
 
 void FileDialogs::setNextFileName(const QString &name) { g_fileNames << name; }
 void FileDialogs::setScripted(bool on) { g_filesScripted = on; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -53,10 +54,12 @@ class FileDialogs {
 public:
     /// The chosen file, or empty when cancelled.
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &startPath,
-                                const QString &filter);
+                                const QString &filter, const QString &defaultSuffix = {});
     /// The file chosen to open, or empty when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &startPath,
                                 const QString &filter);
     static void setNextFileName(const QString &name);
     static void setScripted(bool on);
+    /// The start paths the dialog was opened with (tests read them back).
+    static QStringList startPaths();
 };

@@ -22,6 +22,74 @@ QString controlName(QToolBar *bar, QAction *a)
 
 namespace ToolbarLayout {
 
+namespace {
+// The built-in layout, kept on the toolbar the first time a layout is applied.
+void rememberBuiltIn(QToolBar *bar)
+{
+    if (bar->property("builtInOrder").isValid()) return;
+    QStringList order, hidden;
+    for (const Control &c : Controls(bar)) {
+        order << c.name;
+        if (!c.visible) hidden << c.name;
+    }
+    bar->setProperty("builtInOrder", order);
+    bar->setProperty("builtInHidden", hidden);
+    bar->setProperty("builtInText", TextOptions(bar));
+}
+} // namespace
+
+QList<Control> Controls(QToolBar *bar)
+{
+    QList<Control> out;
+    for (QAction *a : controls(bar)) {
+        QWidget *w = bar->widgetForAction(a);
+        Control c;
+        c.name = controlName(bar, a);
+        c.visible = a->isVisible();
+        if (auto *b = qobject_cast<QToolButton *>(w)) {
+            c.caption = b->text();
+            if (c.caption.isEmpty()) c.caption = b->toolTip().replace(u'\r', u' ');
+            c.caption.remove(u'&');
+        }
+        if (c.caption.isEmpty()) c.caption = QStringLiteral("（间隔）");
+        out << c;
+    }
+    return out;
+}
+
+void Arrange(QToolBar *bar, const QList<Control> &wanted)
+{
+    rememberBuiltIn(bar);
+    int position = 0;
+    for (const Control &c : wanted) {
+        QAction *found = nullptr;
+        for (QAction *a : controls(bar))
+            if (controlName(bar, a) == c.name) found = a;
+        if (!found) continue;
+        const QList<QAction *> list = controls(bar);
+        if (list.indexOf(found) != position) {
+            bar->removeAction(found);
+            const QList<QAction *> rest = controls(bar);
+            bar->insertAction(position < rest.size() ? rest[position] : nullptr, found);
+        }
+        found->setVisible(c.visible);
+        ++position;
+    }
+}
+
+QList<Control> BuiltIn(QToolBar *bar, int *textOptions)
+{
+    rememberBuiltIn(bar);
+    const QStringList order = bar->property("builtInOrder").toStringList();
+    const QStringList hidden = bar->property("builtInHidden").toStringList();
+    if (textOptions) *textOptions = bar->property("builtInText").toInt();
+    QList<Control> current = Controls(bar), out;
+    for (const QString &name : order)
+        for (const Control &c : current)
+            if (c.name == name) out << Control{c.name, c.caption, !hidden.contains(name)};
+    return out;
+}
+
 int TextOptions(QToolBar *bar) { return bar->property("textOptions").isValid() ? bar->property("textOptions").toInt() : 2; }
 
 void ApplyTextOptions(QToolBar *bar, int options)
@@ -44,6 +112,7 @@ void ApplyTextOptions(QToolBar *bar, int options)
 
 void Restore(QToolBar *bar, const QString &file)
 {
+    rememberBuiltIn(bar);
     const QString section = bar->objectName();
     QList<QAction *> list = controls(bar);
     const int count = ReadIniInteger(file, section, QStringLiteral("Count"), 0);

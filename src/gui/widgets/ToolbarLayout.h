@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 class QToolBar;
@@ -14,4 +15,20 @@ void Restore(QToolBar *bar, const QString &file);
 void Save(QToolBar *bar, const QString &file);
 int TextOptions(QToolBar *bar);
 void ApplyTextOptions(QToolBar *bar, int options);
+
+/// One control of a toolbar as the customisation dialog lists it.
+struct Control {
+    QString name;     ///< object name of the button or spacer
+    QString caption;  ///< its caption, else its hint, else "（间隔）" for a spacer
+    bool visible = true;
+};
+/// The toolbar's controls, left to right.
+QList<Control> Controls(QToolBar *bar);
+/// Puts the named controls in this order (names the toolbar does not know
+/// are skipped; controls not named keep their place after the named ones)
+/// and shows or hides each.
+void Arrange(QToolBar *bar, const QList<Control> &controls);
+/// The layout the toolbar had when it was built, before any stored layout
+/// was applied (Restore keeps it), with its caption mode.
+QList<Control> BuiltIn(QToolBar *bar, int *textOptions = nullptr);
 }

@@ -1,0 +1,228 @@
+#include "GuiFixture.h"
+#include "PlainTestView.h"
+#include "StoreFixture.h"
+#include "app/Clock.h"
+#include "print/GridReport.h"
+#include "print/PrintService.h"
+#include "print/TfrmPrintPreview.h"
+#include "store/StoreGrid.h"
+#include "views/ShouZhiView.h"
+#include "widgets/StoreGridView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Paper copies of the grids: printed to PDF files and read back, the preview
+// paged through, a long job cancelled.
+class TestPrint : public QObject {
+    Q_OBJECT
+
+    static QString run(const QString &tool, const QStringList &args)
+    {
+        const QString exe = QStandardPaths::findExecutable(tool);
+        if (exe.isEmpty()) qFatal("%s is missing: scripts/deps.sh installs poppler-utils", qPrintable(tool));
+        QProcess p;
+        p.start(exe, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static int pdfPages(const QString &pdf)
+    {
+        for (const QString &line : run("pdfinfo", {pdf}).split('\n'))
+            if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+        return -1;
+    }
+    static QString pdfText(const QString &pdf, int page = 0)
+    {
+        QStringList args{"-enc", "UTF-8"};
+        if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+        return run("pdftotext", args << pdf << "-");
+    }
+    static void fillLedger(TfrmMain *w, int rows)
+    {
+        TMoney &s = w->ShouZhiStore;
+        s.Connection().begin();
+        for (int i = 0; i < rows; ++i) {
+            const bool income = i % 10 == 0;
+            StoreFixture::addLedger(s, QDate(2026, 1, 1).addDays(i % 300).toString("yyyy-MM-dd"), income ? "收入" : "支出",
+                                    income ? "工资" : "餐饮", income ? "12345.6" : QString::number(10 + i % 50) + ".5",
+                                    QStringLiteral("第%1笔").arg(i + 1));
+        }
+        s.Connection().commit();
+        static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi))->ShowAll();
+    }
+    static ShouZhiView *ledger(TfrmMain *w) { return static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi)); }
+
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2026, 12, 12), QTime(9, 0))); }
+    void cleanup() { Clock::reset(); }
+    void ledgerPrintedToPdf();
+    void previewPagesAndSheet();
+    void rowColoursOnPaper();
+    void longJobCancelled();
+    void anyRegisteredView();
+};
+
+void TestPrint::ledgerPrintedToPdf()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 130);
+    // The range panel open: the command closes it first.
+    w->Action("actShouZhiDateRange")->trigger();
+    QVERIFY(Find<QWidget>(w.get(), "panShouZhiDateRange")->isVisible());
+    QTemporaryDir out;
+    const QString pdf = out.filePath("ledger.pdf");
+    PrintService::setNextOutputFile(pdf);
+    w->Action("actFuncPrint")->trigger();
+    QVERIFY(!Find<QWidget>(w.get(), "panShouZhiDateRange")->isVisible());
+    QVERIFY(QFileInfo::exists(pdf));
+
+    // The same layout as the report gives on A4.
+    QPrinter printer(QPrinter::HighResolution);
+    GridReport::SetupPrinter(printer);
+    GridReport report(ledger(w.get())->grid(), w->windowTitle(), QDateTime::currentDateTime());
+    report.layout(&printer, printer.paperRect(QPrinter::DevicePixel));
+    const int pages = report.pageCount();
+    QVERIFY(pages >= 4); // 130 rows on pages of ~55, the 18 columns in two bands
+    QCOMPARE(pdfPages(pdf), pages);
+
+    const QString first = pdfText(pdf, 1);
+    for (const char *s : {"Velora-理财账本-收支", "序号", "日期", "类别", "金额", "子类", "打印时间：",
+                             "2026-12-12 09:00", "页：1/", "12,345.60", "11.50", "第1笔", "2026-01-01"})
+        QVERIFY2(first.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + " missing from page 1:\n" + first));
+    const QString all = pdfText(pdf);
+    // Every record on paper: the last one too, and the last page number.
+    QVERIFY(all.contains("第130笔"));
+    QVERIFY(all.contains(QStringLiteral("页：%1/%1").arg(pages)));
+    // Columns that do not fit continue on a page of their own.
+    QVERIFY(report.bandCount() >= 2);
+    QVERIFY(all.contains("分配到"));
+}
+
+void TestPrint::previewPagesAndSheet()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 200);
+    bool checked = false;
+    OnModal<TfrmPrintPreview>([&](TfrmPrintPreview *d) {
+        QVERIFY(d->isModal());
+        const int pages = d->pageCount();
+        QVERIFY(pages > 3);
+        QCOMPARE(d->lblPreviewPages->text().trimmed(), QStringLiteral("/ %1").arg(pages));
+        QCOMPARE(d->currentPage(), 0);
+        // The page shows ink: the title, captions, rows.
+        const QImage img = d->pageImage();
+        int ink = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2) ink += qGray(img.pixel(x, y)) < 128;
+        QVERIFY(ink > 200);
+        ActivateWindow(d);
+        QTest::keyClick(d, Qt::Key_PageDown);
+        QCOMPARE(d->currentPage(), 1);
+        QCOMPARE(d->spinPreviewPage->value(), 2);
+        QTest::keyClick(d, Qt::Key_End);
+        QCOMPARE(d->currentPage(), pages - 1);
+        QTest::keyClick(d, Qt::Key_PageDown); // past the end: stays
+        QCOMPARE(d->currentPage(), pages - 1);
+        QTest::keyClick(d, Qt::Key_Home);
+        QCOMPARE(d->currentPage(), 0);
+        d->spinPreviewPage->setValue(3);
+        QCOMPARE(d->currentPage(), 2);
+        // A sheet turned sideways holds every column: fewer pages.
+        d->findChild<QAction *>("actPreviewLandscape")->trigger();
+        QVERIFY(d->pageCount() < pages);
+        QCOMPARE(d->report().bandCount(), 1);
+        const double zoom = d->zoom();
+        d->findChild<QAction *>("actPreviewZoomIn")->trigger();
+        QVERIFY(d->zoom() > zoom);
+        checked = true;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    w->Action("actFuncPrintPreview")->trigger();
+    QVERIFY(checked);
+}
+
+void TestPrint::rowColoursOnPaper()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    TMoney &s = w->ShouZhiStore;
+    StoreFixture::addLedger(s, "2026-12-01", "收入", "工资", "12000");
+    StoreFixture::addLedger(s, "2026-12-02", "支出", "餐饮", "20");
+    StoreFixture::addLedger(s, "2026-12-03", "支出", "房租物业", "3500");
+    ledger(w.get())->ShowAll();
+    GridReport report(ledger(w.get())->grid(), "t", QDateTime::currentDateTime());
+    QImage page(1240, 1754, QImage::Format_RGB32); // A4 at 150 dpi
+    page.setDotsPerMeterX(5906);
+    page.setDotsPerMeterY(5906);
+    page.fill(Qt::white);
+    report.layout(&page, QRectF(0, 0, 1240, 1754));
+    {
+        QPainter p(&page);
+        report.paintPage(p, 0);
+    }
+    // A pixel of each row's background, just right of the first column's line.
+    auto colourOf = [&](int row) {
+        const QRectF r = report.rowRect(row);
+        return QColor(page.pixel(int(r.left() + 4), int(r.center().y() - r.height() * 0.35)));
+    };
+    QCOMPARE(colourOf(0), QColor(0xC0, 0xDC, 0xC0)); // income
+    QCOMPARE(colourOf(1), QColor(0xFF, 0xE4, 0xD0)); // expense
+    QCOMPARE(colourOf(2), QColor(0xFF, 0x98, 0xD0)); // large expense
+}
+
+void TestPrint::longJobCancelled()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 30000);
+    QTemporaryDir out;
+    const QString pdf = out.filePath("long.pdf");
+    PrintService::setNextOutputFile(pdf);
+    int shownAt = -1;
+    OnModal<QProgressDialog>(
+        [&](QProgressDialog *d) {
+            QCOMPARE(d->labelText(), QStringLiteral("正在打印，请稍候……"));
+            shownAt = d->value();
+            d->cancel();
+        },
+        20000);
+    w->Action("actFuncPrint")->trigger();
+    QVERIFY(shownAt > 0);
+    QVERIFY(!QFileInfo::exists(pdf)); // no half document left
+    QVERIFY(fx.texts().isEmpty());    // a cancel is no error
+}
+
+void TestPrint::anyRegisteredView()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    auto *view = new PlainTestView(*w, w->PriceStore, QStringLiteral("price"), w->pageMain);
+    w->registerView(view);
+    view->open(PlainTestView::Code);
+    w->PriceStore.InsertValues({"2026-12-01", "大米", "公斤", "5.98", "超市"});
+    view->requery();
+    QTemporaryDir out;
+    const QString pdf = out.filePath("price.pdf");
+    PrintService::setNextOutputFile(pdf);
+    w->Action("actFuncPrint")->trigger();
+    QCOMPARE(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf);
+    for (const char *s : {"Velora-理财账本-测试视图", "物品名称", "物品单价", "大米", "5.98", "页：1/1"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + " missing:\n" + text));
+    // The ledger's toolbar is not this view's: nothing to arrange here.
+    QVERIFY(!w->Action("actFuncCustomToolbar")->isEnabled());
+    QVERIFY(w->Action("actFuncPrintPreview")->isEnabled());
+}
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"
