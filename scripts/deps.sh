@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev util-linux
+  poppler-utils sqlite3
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "app/Version.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/VeloraApplication.h"
 #include "platform/SingleInstance.h"
@@ -12,7 +13,7 @@ int main(int argc, char **argv)
     // The title of the running application, and the key of the single-instance guard.
     const QString title = QStringLiteral("Velora-理财账本 1.0");
     QApplication::setApplicationName(title);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(Version::FileVersion());
     // Calendars, month names and number boxes in the Chinese form.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 

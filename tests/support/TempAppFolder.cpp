@@ -1,5 +1,7 @@
 #include "TempAppFolder.h"
 
+#include "settings/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -13,6 +15,10 @@ TempAppFolder::TempAppFolder()
     const QDir source(QStringLiteral(VELORA_CONFIG_DIR));
     for (const QString &name : source.entryList(QDir::Files))
         QFile::copy(source.filePath(name), config() + name);
+    // No test reaches the installation's update server: the quiet check after
+    // login stays off unless a test points it at a server of its own.
+    WriteIniString(config() + QStringLiteral("server.ini"), QStringLiteral("server"), QStringLiteral("updatehost"),
+                   QString());
 }
 
 TMain TempAppFolder::main() const

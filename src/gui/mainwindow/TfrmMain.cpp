@@ -1,17 +1,25 @@
 #include "TfrmMain.h"
 
 #include "app/Clock.h"
+#include "about/TfrmAbout.h"
+#include "about/UpdateCheck.h"
+#include "dialogs/TfrmCustomToolbar.h"
 #include "dialogs/TfrmNewUser.h"
 #include "dialogs/TfrmUserLogin.h"
 #include "import/TfrmImport.h"
 #include "money/Amount.h"
 #include "money/NumberFormat.h"
+#include "platform/Calculator.h"
 #include "platform/Connectivity.h"
+#include "platform/SystemFacts.h"
+#include "print/PrintService.h"
+#include "setup/TfrmSetup.h"
 #include "platform/StartCounter.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
 #include "settings/TextHelpers.h"
 #include "settings/VeloraError.h"
+#include "store/CsvExport.h"
 #include "store/StoreGrid.h"
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
@@ -27,7 +35,10 @@
 #include "widgets/ToolbarLayout.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +88,12 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
 
     // The windows created at start, after the main window.
     frmNewUser = new TfrmNewUser(Main, this);
+    frmSetup = new TfrmSetup(Main, User, TransStore, this);
+
+    // The system services: update check, calculator, facts for the about box.
+    m_update = new UpdateCheck(*this, this);
+    SetCalculator(new LinuxCalculatorLauncher());
+    m_facts = std::make_unique<LinuxSystemFacts>();
 
     // Design size, centred; shown maximized.
     resize(1049, 692);
@@ -118,8 +135,8 @@ void TfrmMain::createActions()
     actDeleteRecord->setEnabled(false);
 
     // Printing, export and toolbar customisation act on the current view;
-    // every view's toolbar carries buttons for them. Disabled until the
-    // services are in place.
+    // every view's toolbar carries buttons for them. Enabled as the current
+    // view can serve them.
     QAction *preview = makeAction(QStringLiteral("actFuncPrintPreview"), QStringLiteral("打印预览"), false);
     preview->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     QAction *print = makeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), false);
@@ -128,6 +145,12 @@ void TfrmMain::createActions()
     csv->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     QAction *custom = makeAction(QStringLiteral("actFuncCustomToolbar"), QString(), false);
     custom->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    custom->setToolTip(QStringLiteral("定义工具栏按钮"));
+    csv->setToolTip(QStringLiteral("导出数据为excel\r可以打开的csv格式"));
+    connect(preview, &QAction::triggered, this, &TfrmMain::PrintPreview);
+    connect(print, &QAction::triggered, this, &TfrmMain::PrintGrid);
+    connect(csv, &QAction::triggered, this, &TfrmMain::ExportCSV);
+    connect(custom, &QAction::triggered, this, &TfrmMain::CustomizeToolbar);
 
     // Views and tools that later work brings stay disabled until then.
     makeAction(QStringLiteral("actFuncShouZhi"), QStringLiteral("收支"));
@@ -138,16 +161,20 @@ void TfrmMain::createActions()
     makeAction(QStringLiteral("actFuncPrice"), QStringLiteral("物品单价"), false);
     makeAction(QStringLiteral("actFuncFund"), QStringLiteral("基金交易管理"), false);
     makeAction(QStringLiteral("actFundList"), QStringLiteral("基金列表"), false);
-    makeAction(QStringLiteral("actFuncSetup"), QStringLiteral("设置"), false);
+    QAction *setup = makeAction(QStringLiteral("actFuncSetup"), QStringLiteral("设置"));
     QAction *newUser = makeAction(QStringLiteral("actFuncNewUser"), QStringLiteral("新建用户"));
-    makeAction(QStringLiteral("actFuncCalc"), QStringLiteral("计算器"), false);
+    QAction *calc = makeAction(QStringLiteral("actFuncCalc"), QStringLiteral("计算器"));
     QAction *importBill = makeAction(QStringLiteral("actFuncImportBill"), QStringLiteral("导入账单"));
     connect(importBill, &QAction::triggered, this, &TfrmMain::importBillCommand);
-    makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"), false);
+    QAction *update = makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"));
     QAction *exit = makeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"));
-    makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"), false);
+    QAction *about = makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"));
+    connect(setup, &QAction::triggered, this, &TfrmMain::SetupCommand);
     connect(newUser, &QAction::triggered, this, &TfrmMain::newUserCommand);
+    connect(calc, &QAction::triggered, this, &TfrmMain::CalculatorCommand);
+    connect(update, &QAction::triggered, this, [this] { m_update->Manual(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(about, &QAction::triggered, this, &TfrmMain::AboutCommand);
 }
 
 void TfrmMain::createGroupBar()
@@ -356,6 +383,7 @@ void TfrmMain::RunShowStep()
             WriteIniString(User.MyIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), QStringLiteral("1"));
             WriteIniFloat(User.MyIni, QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
         }
+        if (User.LoginState == LoginOk) m_update->Automatic();
     } catch (const VeloraError &e) {
         Messages::error(this, e.message());
     }
@@ -449,6 +477,7 @@ void TfrmMain::RefreshPanes()
 
 void TfrmMain::UpdateAvailability()
 {
+    updateSharedCommands();
     actInsertRecord->setEnabled(m_current && m_current->addAvailable());
     const bool change = m_current && m_current->changeAvailable();
     actEditRecord->setEnabled(change);
@@ -491,4 +520,119 @@ void TfrmMain::closeEvent(QCloseEvent *e)
         }
     }
     QMainWindow::closeEvent(e);
+}
+
+// --- Shared commands and tools ---------------------------------------------
+
+View *TfrmMain::exportView() const
+{
+    for (View *v : m_views)
+        if (v->exportGrid()) return v;
+    return nullptr;
+}
+
+void TfrmMain::updateSharedCommands()
+{
+    const bool grid = m_current && m_current->gridView();
+    Action(QStringLiteral("actFuncPrintPreview"))->setEnabled(grid);
+    Action(QStringLiteral("actFuncPrint"))->setEnabled(grid);
+    Action(QStringLiteral("actFuncExportCSV"))->setEnabled(User.LoginState == LoginOk && exportView());
+    Action(QStringLiteral("actFuncCustomToolbar"))->setEnabled(m_current && m_current->customToolbar().bar);
+}
+
+void TfrmMain::SetupCommand()
+{
+    CloseRangePanels();
+    frmSetup->Run();
+    // The ledger shows the large-expense colour as just saved; a renamed
+    // account shows under its new name in the view on screen.
+    if (frmSetup->RecordsRenamed() && m_current) Guard([this] { m_current->requery(); });
+    if (Main.SettingsChanged)
+        for (View *v : m_views) Guard([v] { v->settingsSaved(); });
+    Guard([this] { RefreshStartCount(); });
+}
+
+void TfrmMain::PrintPreview()
+{
+    CloseRangePanels();
+    if (StoreGridView *grid = CurrentGrid()) PrintService::Preview(grid, windowTitle(), this);
+}
+
+void TfrmMain::PrintGrid()
+{
+    CloseRangePanels();
+    if (StoreGridView *grid = CurrentGrid()) PrintService::Print(grid, windowTitle(), this);
+}
+
+void TfrmMain::ExportCSV()
+{
+    View *source = exportView();
+    if (!source || User.LoginState != LoginOk) return;
+    StoreGridView *grid = source->exportGrid();
+    const QString my = User.MyIni;
+    QString folder;
+    Guard([&] { folder = ReadIniString(my, QStringLiteral("Export"), QStringLiteral("ExportPath"), QString()); });
+    if (folder.isEmpty()) folder = Main.AppFolder;
+    const QString name = QStringLiteral("shouzhi_") + Clock::today().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".csv");
+    QString file = FileDialogs::saveFileName(this, QStringLiteral("导出CSV文件"), QDir(folder).filePath(name),
+                                             QStringLiteral("csv文件(*.csv)"), QStringLiteral("csv"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
+    // The columns as the grid shows them: display order, hidden ones left out.
+    std::vector<int> columns;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && logical < grid->grid()->columnCount() && !header->isSectionHidden(logical))
+            columns.push_back(logical);
+    }
+    try {
+        WriteGridCsv(*grid->grid(), columns, file);
+        Messages::information(this, QStringLiteral("收支数据导出成功。"), true);
+        // The folder of the file, without a trailing separator.
+        WriteIniString(my, QStringLiteral("Export"), QStringLiteral("ExportPath"),
+                       QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+    } catch (const VeloraError &) {
+        Messages::warning(this, QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"),
+                          true);
+    }
+}
+
+void TfrmMain::CustomizeToolbar()
+{
+    if (!m_current) return;
+    const View::CustomToolbar custom = m_current->customToolbar();
+    if (!custom.bar) return;
+    TfrmCustomToolbar dialog(custom.bar, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!Guard([&] { ToolbarLayout::Save(custom.bar, User.MyIni); })) return;
+    Messages::information(this, custom.savedMessage, true);
+}
+
+void TfrmMain::SetCalculator(ICalculatorLauncher *launcher)
+{
+    delete m_calculator;
+    m_calculator = launcher;
+    m_calculator->setParent(this);
+    // The command comes back when the calculator has ended.
+    connect(m_calculator, &ICalculatorLauncher::ended, this,
+            [this] { Action(QStringLiteral("actFuncCalc"))->setEnabled(true); });
+}
+
+void TfrmMain::CalculatorCommand()
+{
+    QAction *calc = Action(QStringLiteral("actFuncCalc"));
+    // One calculator at a time: the command waits for it to end.
+    calc->setEnabled(false);
+    if (!m_calculator->start())
+        // Without a calculator the command stays off for the rest of the run.
+        Messages::information(this, QStringLiteral("在调用系统自带计算器程序时发生错误。"), true);
+}
+
+void TfrmMain::SetSystemFacts(std::unique_ptr<ISystemFactsSource> facts) { m_facts = std::move(facts); }
+
+void TfrmMain::AboutCommand()
+{
+    TfrmAbout about(Main.ConfigFolder, *m_facts, this);
+    about.exec();
 }

@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+class ICalculatorLauncher;
 class IConnectivity;
+class ISystemFactsSource;
 class QAction;
 class QLabel;
 class QStackedWidget;
@@ -21,6 +23,8 @@ class QToolBox;
 class QToolButton;
 class StoreGridView;
 class TfrmNewUser;
+class TfrmSetup;
+class UpdateCheck;
 class View;
 
 /// The main window: the shared objects of a run (application record, current
@@ -49,6 +53,7 @@ public:
     TMoney FundStore;      ///< fund
 
     TfrmNewUser *frmNewUser = nullptr;
+    TfrmSetup *frmSetup = nullptr;
 
     /// Adds a view to the registry and its page to pageMain; the group-bar
     /// command it names opens it.
@@ -83,6 +88,27 @@ public:
     /// The shared command of that object name.
     QAction *Action(const QString &name) const;
     QAction *actInsertRecord = nullptr, *actEditRecord = nullptr, *actDeleteRecord = nullptr;
+
+    // Shared commands of the views and the tools of the group bar.
+    /// "设置": the settings dialog, then the ledger reopened when its
+    /// settings were saved, and the start-count pane as set.
+    void SetupCommand();
+    /// Print preview and print of the current view's grid.
+    void PrintPreview();
+    void PrintGrid();
+    /// The ledger grid, as it shows its rows, to a CSV file.
+    void ExportCSV();
+    /// Arranges the current view's toolbar and saves its layout.
+    void CustomizeToolbar();
+    /// "计算器": starts the desktop's calculator.
+    void CalculatorCommand();
+    /// "关于本软件".
+    void AboutCommand();
+    UpdateCheck &Updates() { return *m_update; }
+    /// Replaces the calculator launcher (tests start a script of their own).
+    void SetCalculator(ICalculatorLauncher *launcher);
+    /// Replaces the source of the about box's system facts.
+    void SetSystemFacts(std::unique_ptr<ISystemFactsSource> facts);
 
     /// Runs `f`; a refused statement or INI write is shown in the error box.
     bool Guard(const std::function<void()> &f);
@@ -125,6 +151,12 @@ private:
     QLabel *panUsername = nullptr, *panUseCount = nullptr, *panInternet = nullptr, *panMessage = nullptr;
     QTimer *tmrCheckInternet = nullptr;
     std::unique_ptr<IConnectivity> m_connectivity;
+    std::unique_ptr<ISystemFactsSource> m_facts;
+    ICalculatorLauncher *m_calculator = nullptr;
+    UpdateCheck *m_update = nullptr;
+    /// Enables the shared commands the current view can serve.
+    void updateSharedCommands();
+    View *exportView() const;
     int m_startCount = 0;
     QList<View *> m_views;
     QMap<int, View *> m_viewByCode;

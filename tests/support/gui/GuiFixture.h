@@ -1,6 +1,7 @@
 #pragma once
 #include "TempAppFolder.h"
 #include "mainwindow/TfrmMain.h"
+#include "print/PrintService.h"
 #include "widgets/MessageService.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ struct GuiFixture {
         Messages::clear();
         Messages::setHook(nullptr);
         FileDialogs::setScripted(true);
+        PrintService::setScripted(true);
     }
     ~GuiFixture()
     {
