@@ -112,10 +112,10 @@ void TestExport::fromAnotherViewWithSearchAndOrder()
     grid->horizontalHeader()->sectionClicked(money);
     grid->horizontalHeader()->sectionClicked(money);
 
-    auto *other = new PlainTestView(*w, w->PriceStore, QStringLiteral("price"), w->pageMain);
+    auto *other = new PlainTestView(*w, QStringLiteral("price"), w->pageMain);
     w->registerView(other);
     other->open(PlainTestView::Code);
-    w->PriceStore.InsertValues({"2026-12-01", "大米", "公斤", "5.98", "超市"});
+    other->store()->InsertValues({"2026-12-01", "大米", "公斤", "5.98", "超市"});
     other->requery();
     QCOMPARE(w->Main.CurrentView, PlainTestView::Code);
 

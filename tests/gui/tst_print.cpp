@@ -68,6 +68,8 @@ private slots:
     void rowColoursOnPaper();
     void longJobCancelled();
     void anyRegisteredView();
+    void everyViewOfTheProgram_data();
+    void everyViewOfTheProgram();
 };
 
 void TestPrint::ledgerPrintedToPdf()
@@ -206,10 +208,10 @@ void TestPrint::anyRegisteredView()
 {
     GuiFixture fx;
     auto w = fx.loggedIn();
-    auto *view = new PlainTestView(*w, w->PriceStore, QStringLiteral("price"), w->pageMain);
+    auto *view = new PlainTestView(*w, QStringLiteral("price"), w->pageMain);
     w->registerView(view);
     view->open(PlainTestView::Code);
-    w->PriceStore.InsertValues({"2026-12-01", "大米", "公斤", "5.98", "超市"});
+    view->store()->InsertValues({"2026-12-01", "大米", "公斤", "5.98", "超市"});
     view->requery();
     QTemporaryDir out;
     const QString pdf = out.filePath("price.pdf");
@@ -222,6 +224,51 @@ void TestPrint::anyRegisteredView()
     // The ledger's toolbar is not this view's: nothing to arrange here.
     QVERIFY(!w->Action("actFuncCustomToolbar")->isEnabled());
     QVERIFY(w->Action("actFuncPrintPreview")->isEnabled());
+}
+
+void TestPrint::everyViewOfTheProgram_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("transfers") << "actFuncTrans" << "" << 3 << "grdTrans";
+    QTest::newRow("account balances") << "actFuncTrans" << "actTransBal" << 201 << "grdTrans";
+    QTest::newRow("budget") << "actFuncBudget" << "" << 4 << "grdBudget";
+    QTest::newRow("goods prices") << "actFuncPrice" << "" << 6 << "grdPrice";
+}
+
+void TestPrint::everyViewOfTheProgram()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, then);
+    QFETCH(int, code);
+    QFETCH(QString, grid);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    if (!w->ViewFor(code)) QSKIP("this view is not part of the program yet");
+    w->Action("actShouZhiDateRange")->trigger();
+    w->Action(command)->trigger();
+    if (!then.isEmpty()) w->findChild<QAction *>(then)->trigger();
+    QCOMPARE(w->Main.CurrentView, code);
+    StoreGridView *shown = w->CurrentGrid();
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), grid);
+    QTemporaryDir out;
+    const QString pdf = out.filePath("view.pdf");
+    PrintService::setNextOutputFile(pdf);
+    w->Action("actFuncPrint")->trigger();
+    QVERIFY(!Find<QWidget>(w.get(), "panShouZhiDateRange")->isVisible());
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(w->windowTitle()), qPrintable(text));
+    // Every caption the grid shows is on paper.
+    QVERIFY(shown->model()->columnCount() > 0);
+    for (int c = 0; c < shown->model()->columnCount(); ++c) {
+        if (shown->isColumnHidden(c)) continue;
+        const QString caption = shown->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(text.contains(caption), qPrintable(caption + " missing:\n" + text));
+    }
+    QVERIFY(pdfPages(pdf) >= 1);
 }
 
 QTEST_MAIN(TestPrint)

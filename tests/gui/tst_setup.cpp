@@ -53,6 +53,11 @@ class TestSetup : public QObject {
         QTest::keyClick(e, Qt::Key(key));
         QTest::qWait(30); // the commit is handled once the editor has closed
     }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     static void addTransfer(TfrmMain *w, const QString &from, const QString &to)
     {
         w->TransStore.InsertValues({"2026-12-01", from, to, "100", "", "", "", "0", "0", "", "", ""});
@@ -125,7 +130,7 @@ void TestSetup::emptiedEntryRemoved()
     TfrmSetup *d = open(w.get());
     d->listButtons->button(list)->click();
     const QStringList before = d->Entries();
-    const QString file = ini::readText(w->User.ListIni);
+    const QString file = fileBytes(w->User.ListIni);
     if (added) {
         d->btnListAdd->click();
         QLineEdit *e = editor(d);
@@ -143,7 +148,7 @@ void TestSetup::emptiedEntryRemoved()
         QCOMPARE(d->lstEditList->currentRow(), 0); // the entry before the removed one
     }
     QVERIFY(fx.texts().isEmpty());
-    QCOMPARE(ini::readText(w->User.ListIni), file); // the working copy only
+    QCOMPARE(fileBytes(w->User.ListIni), file); // the working copy only
     d->close();
 }
 
@@ -297,7 +302,7 @@ void TestSetup::unsavedChangesLost()
 {
     GuiFixture fx;
     auto w = fx.loggedIn();
-    const QString file = ini::readText(w->User.ListIni);
+    const QString file = fileBytes(w->User.ListIni);
     TfrmSetup *d = open(w.get());
     const QStringList before = d->Entries();
     d->btnListDelete->click();
@@ -311,7 +316,7 @@ void TestSetup::unsavedChangesLost()
     d->btnClose->click();
     d = open(w.get());
     QCOMPARE(d->Entries(), before);
-    QCOMPARE(ini::readText(w->User.ListIni), file);
+    QCOMPARE(fileBytes(w->User.ListIni), file);
     d->close();
 }
 

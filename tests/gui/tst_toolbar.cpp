@@ -161,7 +161,7 @@ void TestToolbar::nothingInOtherViews()
     GuiFixture fx;
     auto w = fx.loggedIn();
     QVERIFY(w->Action("actFuncCustomToolbar")->isEnabled());
-    auto *other = new PlainTestView(*w, w->PriceStore, QStringLiteral("price"), w->pageMain);
+    auto *other = new PlainTestView(*w, QStringLiteral("price"), w->pageMain);
     w->registerView(other);
     other->open(PlainTestView::Code);
     QVERIFY(!w->Action("actFuncCustomToolbar")->isEnabled());

@@ -1,5 +1,5 @@
 #include "GuiFixture.h"
-#include "MiniHttpServer.h"
+#include "LoopbackHttpServer.h"
 #include "about/TfrmNewVersion.h"
 #include "about/UpdateCheck.h"
 #include "app/Clock.h"
@@ -39,7 +39,7 @@ class TestUpdate : public QObject {
 
     struct Setup {
         GuiFixture fx;
-        MiniHttpServer server;
+        LoopbackHttpServer server;
         std::unique_ptr<TfrmMain> w;
         explicit Setup(bool online = true)
         {
@@ -80,18 +80,19 @@ void TestUpdate::manualWithoutConnection()
     QCOMPARE(s.fx.texts(), QStringList{"软件检测到您好像没有处理互联网连接状态，\r\n是否还是要进行新版本检查？"});
     QCOMPARE(Messages::last().kind, Messages::Kind::Question);
     QTest::qWait(300);
-    QCOMPARE(s.server.requestCount(), 0);
+    QCOMPARE(s.server.requestCount(kPath), 0);
     // No answer given: No is the default, and nothing is asked of the server.
     s.w->Action("actFuncCheckUpdate")->trigger();
     QTest::qWait(300);
-    QCOMPARE(s.server.requestCount(), 0);
+    QCOMPARE(s.server.requestCount(kPath), 0);
     // Yes: the check runs all the same.
     s.server.serveBytes(kPath, infoFile(1017, "1.0.0.17"));
     Messages::clear();
     Messages::setNextAnswer(true);
     s.w->Action("actFuncCheckUpdate")->trigger();
     s.settle();
-    QCOMPARE(s.server.requests(), QStringList{kPath});
+    QCOMPARE(s.server.requests().size(), 1);
+    QCOMPARE(s.server.requests().first().path, kPath.toUtf8());
     QCOMPARE(s.fx.texts().last(), QStringLiteral("您所使用的是最新版本。"));
 }
 
@@ -142,7 +143,7 @@ void TestUpdate::automaticFindsNone()
     s.server.serveBytes(kPath, infoFile(1017, "1.0.0.17"));
     s.w->Updates().Automatic();
     s.settle();
-    QCOMPARE(s.server.requestCount(), 1);
+    QCOMPARE(s.server.requestCount(kPath), 1);
     QCOMPARE(s.pane(), QStringLiteral("您使用的Velora-理财账本是最新版本"));
     QVERIFY(s.fx.texts().isEmpty()); // no message box
     // The next quiet check a week later, in the section it is read from.
@@ -151,11 +152,11 @@ void TestUpdate::automaticFindsNone()
     // Not due again before then.
     s.w->Updates().Automatic();
     QTest::qWait(200);
-    QCOMPARE(s.server.requestCount(), 1);
+    QCOMPARE(s.server.requestCount(kPath), 1);
     Clock::set(QDateTime(QDate(2026, 12, 19), QTime(9, 30)));
     s.w->Updates().Automatic();
     s.settle();
-    QCOMPARE(s.server.requestCount(), 2);
+    QCOMPARE(s.server.requestCount(kPath), 2);
 }
 
 void TestUpdate::automaticWhenDue_data()
@@ -181,7 +182,7 @@ void TestUpdate::automaticWhenDue()
     s.w->Updates().Automatic();
     if (runs) s.settle();
     else QTest::qWait(300);
-    QCOMPARE(s.server.requestCount(), runs ? 1 : 0);
+    QCOMPARE(s.server.requestCount(kPath), runs ? 1 : 0);
     QCOMPARE(s.pane(), runs ? QStringLiteral("您使用的Velora-理财账本是最新版本") : QString());
 }
 
@@ -200,7 +201,7 @@ void TestUpdate::automaticFindsNewer()
 void TestUpdate::missingInformationFile_data()
 {
     QTest::addColumn<bool>("manual");
-    QTest::addColumn<int>("fault"); // 0 no file, 1 server error, 2 a web page, 3 dropped, 4 server down
+    QTest::addColumn<int>("fault"); // 0 no file, 1 server error, 2 a web page, 3 dropped, 4 server down, 5 stalled
     for (bool manual : {true, false}) {
         const char *kind = manual ? "manual" : "automatic";
         QTest::addRow("%s, no file", kind) << manual << 0;
@@ -208,6 +209,7 @@ void TestUpdate::missingInformationFile_data()
         QTest::addRow("%s, a web page", kind) << manual << 2;
         QTest::addRow("%s, dropped half-way", kind) << manual << 3;
         QTest::addRow("%s, server down", kind) << manual << 4;
+        QTest::addRow("%s, stalled", kind) << manual << 5;
     }
 }
 
@@ -217,13 +219,21 @@ void TestUpdate::missingInformationFile()
     QFETCH(int, fault);
     Setup s;
     switch (fault) {
-    case 1: s.server.setFault(kPath, MiniHttpServer::Fault::ServerError); break;
-    case 2: s.server.serveBytes(kPath, "<html><body>欢迎</body></html>"); break;
+    case 1: s.server.setFault(kPath, LoopbackHttpServer::Fault::ServerError); break;
+    case 2:
+        s.server.serveBytes(kPath, infoFile(1017, "1.0.0.17"));
+        s.server.setFault(kPath, LoopbackHttpServer::Fault::HtmlPage);
+        break;
     case 3:
         s.server.serveBytes(kPath, infoFile(1017, "1.0.0.17"));
-        s.server.setFault(kPath, MiniHttpServer::Fault::DropMidBody);
+        s.server.setFault(kPath, LoopbackHttpServer::Fault::DropMidBody);
         break;
     case 4: s.server.stop(); break;
+    case 5:
+        s.server.serveBytes(kPath, infoFile(1017, "1.0.0.17"));
+        s.server.setFault(kPath, LoopbackHttpServer::Fault::Stall);
+        s.w->Updates().Checker().setTimeout(500);
+        break;
     default: break;
     }
     if (manual) s.w->Action("actFuncCheckUpdate")->trigger();

@@ -453,7 +453,8 @@ void TfrmSetup::renameAccount(const QString &oldName, const QString &newName)
             QStringList columns;
             if (from > 0) columns << QStringLiteral("fromkind");
             if (to > 0) columns << QStringLiteral("tokind");
-            m_store.ReplaceValues(QStringLiteral("trans"), columns, newName, oldName);
+            m_store.ReplaceValues(QStringLiteral("trans"), columns, newName, oldName, QStringLiteral("设置"),
+                                  QStringLiteral("转账类别 %1 改名为 %2").arg(oldName, newName));
             m_renamed = true;
         }
     }

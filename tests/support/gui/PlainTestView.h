@@ -15,8 +15,8 @@
 class PlainTestView : public View {
 public:
     static constexpr int Code = 900;
-    PlainTestView(ViewHost &host, TMoney &store, const QString &table, QWidget *parent)
-        : View(host, parent), m_store(store), m_table(table)
+    PlainTestView(ViewHost &host, const QString &table, QWidget *parent)
+        : View(host, parent), m_table(table)
     {
         setObjectName("tabPlainTest");
         grdPlain = new StoreGridView(this);
@@ -48,6 +48,6 @@ public:
     StoreGridView *grdPlain;
 
 private:
-    TMoney &m_store;
+    mutable TMoney m_store; ///< a store of its own on the user's database
     QString m_table;
 };
