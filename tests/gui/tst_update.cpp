@@ -2,6 +2,7 @@
 #include "LoopbackHttpServer.h"
 #include "about/TfrmNewVersion.h"
 #include "about/UpdateCheck.h"
+#include "about/UpdateChecker.h"
 #include "app/Clock.h"
 #include "platform/Connectivity.h"
 #include "settings/IniFile.h"
