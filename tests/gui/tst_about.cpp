@@ -164,16 +164,21 @@ void TestAbout::groupBarCommandsWork()
     const QStringList viewCommands{"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans",
                                    "actFuncBudget", "actFuncPrice", "actFuncFund", "actFundList"};
     auto *bar = Find<QToolBox>(w.get(), "barMain");
-    int items = 0;
+    QStringList items;
     for (QToolButton *b : bar->findChildren<QToolButton *>()) {
         QAction *a = b->defaultAction();
         if (!a) continue;
-        ++items;
+        items << a->objectName();
         if (viewCommands.contains(a->objectName()) && !registered.contains(a->objectName())) continue;
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY2(ActionProbe::connected(a), qPrintable(a->objectName()));
     }
-    QCOMPARE(items, 14);
+    items.sort();
+    QStringList expected = viewCommands;
+    expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncCalc" << "actFuncCheckUpdate"
+             << "actFuncExit" << "actFuncAbout";
+    expected.sort();
+    QCOMPARE(items, expected);
     for (const char *name : {"actFuncSetup", "actFuncCalc", "actFuncCheckUpdate", "actFuncAbout", "actFuncExportCSV",
                              "actFuncPrint", "actFuncPrintPreview", "actFuncCustomToolbar"})
         QVERIFY2(w->Action(name)->isEnabled(), name);
