@@ -232,10 +232,12 @@ void TestPrint::everyViewOfTheProgram_data()
     QTest::addColumn<QString>("then");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("grid");
+    QTest::newRow("category analysis") << "actFuncSZKind" << "" << 2 << "grdSZKind";
     QTest::newRow("transfers") << "actFuncTrans" << "" << 3 << "grdTrans";
     QTest::newRow("account balances") << "actFuncTrans" << "actTransBal" << 201 << "grdTrans";
     QTest::newRow("budget") << "actFuncBudget" << "" << 4 << "grdBudget";
     QTest::newRow("goods prices") << "actFuncPrice" << "" << 6 << "grdPrice";
+    QTest::newRow("annual analysis") << "actFuncMAK" << "" << 200 << "grdMak";
 }
 
 void TestPrint::everyViewOfTheProgram()
@@ -247,6 +249,18 @@ void TestPrint::everyViewOfTheProgram()
     GuiFixture fx;
     auto w = fx.loggedIn();
     if (!w->ViewFor(code)) QSKIP("this view is not part of the program yet");
+    // A record in every table, so that every grid has a row to print.
+    auto opened = [&](TMoney &s, const char *table) -> TMoney & {
+        if (!s.IsConnected()) s.Open(w->User.UserFolder, QString::fromLatin1(table));
+        return s;
+    };
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-01", "支出", "餐饮", "12345.6");
+    opened(w->TransStore, "trans").InsertValues(
+        {"2026-12-01", "现金", "银行卡", "2345.67", "备注", QString(), QString(), "3", "0", {}, {}, {}});
+    opened(w->BudgetStore, "budget").InsertValues(
+        {"2026", "12", "餐饮", "800.4", "0", "0", "备注", "支出", QString(), QString(), {}, {}, {}});
+    opened(w->PriceStore, "price").InsertValues({"2026-12-01", "大米", "公斤", "5.98", QString()});
+    w->Action("actFuncShouZhi")->trigger(); // the ledger's range takes in the record
     w->Action("actShouZhiDateRange")->trigger();
     w->Action(command)->trigger();
     if (!then.isEmpty()) w->findChild<QAction *>(then)->trigger();
@@ -267,6 +281,13 @@ void TestPrint::everyViewOfTheProgram()
         if (shown->isColumnHidden(c)) continue;
         const QString caption = shown->model()->headerData(c, Qt::Horizontal).toString();
         QVERIFY2(text.contains(caption), qPrintable(caption + " missing:\n" + text));
+    }
+    // And the first row as the grid shows it (formats included).
+    QVERIFY(shown->model()->rowCount() > 0);
+    for (int c = 0; c < shown->model()->columnCount(); ++c) {
+        if (shown->isColumnHidden(c)) continue;
+        const QString cell = shown->model()->data(shown->model()->index(0, c)).toString();
+        QVERIFY2(text.contains(cell), qPrintable(cell + " missing:\n" + text));
     }
     QVERIFY(pdfPages(pdf) >= 1);
 }

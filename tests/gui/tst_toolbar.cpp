@@ -35,6 +35,7 @@ private slots:
     void storedLayoutOfAnotherToolbarIgnored();
     void resetToBuiltIn();
     void nothingInOtherViews();
+    void categoryAnalysisToolbar();
 };
 
 void TestToolbar::hideMoveAndCaptionsKeptAcrossLogins()
@@ -170,6 +171,46 @@ void TestToolbar::nothingInOtherViews()
     QVERIFY(!IniSectionExists(w->User.MyIni, "toolbarShouZhi"));
     w->Action("actFuncShouZhi")->trigger();
     QVERIFY(w->Action("actFuncCustomToolbar")->isEnabled());
+}
+
+void TestToolbar::categoryAnalysisToolbar()
+{
+    GuiFixture fx;
+    {
+        auto w = fx.loggedIn();
+        w->Action("actFuncSZKind")->trigger();
+        QCOMPARE(w->Main.CurrentView, 2);
+        QVERIFY(w->Action("actFuncCustomToolbar")->isEnabled());
+        bool shown = false;
+        OnModal<TfrmCustomToolbar>([&](TfrmCustomToolbar *d) {
+            const int preview = rowOf(d, "打印预览");
+            QVERIFY(preview >= 0);
+            d->lstToolbarControls->item(preview)->setCheckState(Qt::Unchecked);
+            d->cboToolbarTextOptions->setCurrentIndex(1);
+            shown = true;
+            d->btnToolbarOK->click();
+        });
+        w->Action("actFuncCustomToolbar")->trigger();
+        QVERIFY(shown);
+        QCOMPARE(fx.texts(), QStringList{"收支归类分析工具栏自定义已经保存。"});
+        QVERIFY(Messages::last().onTop);
+        const QString my = w->User.MyIni;
+        auto *bar = Find<QToolBar>(w.get(), "toolbarSZK");
+        QCOMPARE(ReadIniInteger(my, "toolbarSZK", "Count", 0), int(bar->actions().size()));
+        QCOMPARE(ReadIniInteger(my, "toolbarSZK", "TextOptions", -1), 1);
+        QStringList lines;
+        for (int i = 0; i < bar->actions().size(); ++i)
+            lines << ReadIniString(my, "toolbarSZK", QStringLiteral("Control%1").arg(i), "");
+        QVERIFY2(lines.contains("##RzToolButton1"), qPrintable(lines.join(",")));
+        QVERIFY(!IniSectionExists(my, "toolbarShouZhi")); // the ledger's toolbar is not touched
+        w->close();
+    }
+    auto w = fx.loggedIn();
+    QVERIFY(Find<QToolButton>(w.get(), "RzToolButton1")->isHidden());
+    QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton2")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    w->Action("actFuncSZKind")->trigger();
+    QVERIFY(!Find<QToolButton>(w.get(), "RzToolButton1")->isVisible());
+    QVERIFY(Find<QToolButton>(w.get(), "RzToolButton2")->isVisible());
 }
 
 QTEST_MAIN(TestToolbar)

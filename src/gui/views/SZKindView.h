@@ -34,6 +34,10 @@ public:
     ViewPanes panes() override;
     void loggedIn() override;
     void closing() override;
+    CustomToolbar customToolbar() const override
+    {
+        return {toolbarSZK, QStringLiteral("收支归类分析工具栏自定义已经保存。")};
+    }
 
     /// Runs the analysis of row `row` of the analysis kinds (13 and 14 for
     /// the assignee `applyTo`): result table, grid, caption, panes.
