@@ -288,6 +288,22 @@ void TestFundInput::continueAddingThreeTimes()
     QCOMPARE(rows(w.get(), "date,fundop,fundcode,fundmoney,fundnote"),
              (QStringList{"2026-12-02,赎回,990001,100,第1笔", "2026-12-02,赎回,990002,200,第2笔",
                           "2026-12-02,赎回,990003,300,第3笔"}));
+    // Opened again after "继续增加": a fresh first record, the ratio at 0 as on the first opening.
+    inDialog(w.get(), false, [&](TfrmFundInput *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-基金-增加记录"));
+        QCOMPARE(d->EntryCounter(), 1);
+        QCOMPARE(d->cboFundRatio->currentText(), QStringLiteral("0"));
+        QCOMPARE(d->cboOpKind->currentText(), QStringLiteral("认/申购"));
+        QCOMPARE(d->datDate->date(), QDate(2026, 12, 13));
+        QVERIFY(!d->btnCalFundShare->isHidden());
+        QVERIFY(d->btnCalFundMoney->isHidden());
+    });
+    // The grid after the dialog closed: the same columns, the hidden ones still left out.
+    const StoreGrid *g = static_cast<FundView *>(w->ViewFor(ViewFund))->grid()->grid();
+    QStringList headings;
+    for (int c = 0; c < g->columnCount(); ++c) headings << g->column(c).heading;
+    QCOMPARE(headings, (QStringList{"序号", "日期", "基金种类", "基金操作", "基金代码", "基金名称", "净值", "费率",
+                                    "前端后端", "分红方式", "投入金额", "份额", "备注"}));
 }
 
 void TestFundInput::codeBoxLookupNavQueryAndNewEntry()

@@ -321,6 +321,15 @@ void TestFundViews::fundRecordsGrid()
     w->actDeleteRecord->trigger();
     QCOMPARE(g->rowCount(), 4);
     QCOMPARE(g->cellText(0, 3), QStringLiteral("赎回"));
+    // After the delete: the same columns and formats, the colours by operation.
+    QStringList after;
+    for (int c = 0; c < g->columnCount(); ++c) after << g->column(c).heading;
+    QCOMPARE(after, headings);
+    QCOMPARE(g->cellText(0, 10), QStringLiteral("6,467.50"));
+    QCOMPARE(background(v->grid()->model(), 0), QColor(0xC0, 0xDC, 0xC0));
+    // Every toolbar button keeps its own hint.
+    for (QToolButton *b : v->toolbarFund->findChildren<QToolButton *>())
+        if (b->defaultAction()) QVERIFY2(!b->toolTip().isEmpty() && b->toolTip() != b->text(), qPrintable(b->text()));
 }
 
 void TestFundViews::waitingWindow()

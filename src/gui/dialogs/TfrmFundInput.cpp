@@ -12,6 +12,7 @@
 #include "users/TUser.h"
 #include "views/ViewHost.h"
 #include "widgets/FormHelpers.h"
+#include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 #include "widgets/WidgetInputForm.h"
 
@@ -39,18 +40,6 @@ const QString kRedeem = QStringLiteral("赎回");
 const QString kFrontEnd = QStringLiteral("前端");
 const QString kBackEnd = QStringLiteral("后端");
 const QString kRefused = QStringLiteral("输入的内容中有不合法字符，请重新输入。");
-
-// A label for `control`, its buddy: the control's accessible name is the
-// label's text without the colon.
-QLabel *buddyLabel(const QString &text, QWidget *control, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(control);
-    QString name = text;
-    while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
-    control->setAccessibleName(name);
-    return l;
-}
 
 void setFixedItems(QComboBox *box, const QStringList &items)
 {
@@ -139,7 +128,7 @@ void TfrmFundInput::build()
     txtVLR = new FundNumberBox(QStringLiteral(",#.##"), 12, 999999999999.0001, record);
     txtVLR->setObjectName(QStringLiteral("txtVLR"));
     SetTag(txtVLR, 1014);
-    lblVLR = buddyLabel(QStringLiteral("如果使用Velora可以节约手续费："), txtVLR, record);
+    lblVLR = BuddyLabel(QStringLiteral("如果使用Velora可以节约手续费："), txtVLR, record);
     lblVLR->setObjectName(QStringLiteral("lblVLR"));
     txtVLR->hide();
     lblVLR->hide();
@@ -152,45 +141,45 @@ void TfrmFundInput::build()
     btnCalFundMoney->hide();
 
     int row = 0;
-    g->addWidget(buddyLabel(QStringLiteral("交易日期："), datDate, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("交易日期："), datDate, record), row, 0);
     g->addWidget(datDate, row, 1);
-    g->addWidget(buddyLabel(QStringLiteral("基金种类："), cboFundKind, record), row, 2);
+    g->addWidget(BuddyLabel(QStringLiteral("基金种类："), cboFundKind, record), row, 2);
     g->addWidget(cboFundKind, row, 3, 1, 2);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("操作："), cboOpKind, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("操作："), cboOpKind, record), row, 0);
     g->addWidget(cboOpKind, row, 1);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("基金代码："), cboFundCode, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("基金代码："), cboFundCode, record), row, 0);
     g->addWidget(cboFundCode, row, 1);
     g->addWidget(btnSearchFundCode, row, 2, 1, 2);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("基金名称："), txtFundName, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("基金名称："), txtFundName, record), row, 0);
     g->addWidget(txtFundName, row, 1, 1, 4);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("净值："), txtFundNet, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("净值："), txtFundNet, record), row, 0);
     g->addWidget(txtFundNet, row, 1);
     g->addWidget(btnSearchFundNet, row, 2, 1, 2);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("费率："), cboFundRatio, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("费率："), cboFundRatio, record), row, 0);
     auto *ratioRow = new QHBoxLayout;
     ratioRow->addWidget(cboFundRatio, 1);
     ratioRow->addWidget(new QLabel(QStringLiteral("%"), record));
     g->addLayout(ratioRow, row, 1);
-    g->addWidget(buddyLabel(QStringLiteral("前端后端："), cboQianHouDuan, record), row, 2);
+    g->addWidget(BuddyLabel(QStringLiteral("前端后端："), cboQianHouDuan, record), row, 2);
     g->addWidget(cboQianHouDuan, row, 3, 1, 2);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("分红方式："), cboBonusKind, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("分红方式："), cboBonusKind, record), row, 0);
     g->addWidget(cboBonusKind, row, 1);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("金额："), txtFundMoney, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("金额："), txtFundMoney, record), row, 0);
     g->addWidget(txtFundMoney, row, 1);
     g->addWidget(btnCalFundMoney, row, 2, 1, 3);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("份额："), txtFundShare, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("份额："), txtFundShare, record), row, 0);
     g->addWidget(txtFundShare, row, 1);
     g->addWidget(btnCalFundShare, row, 2, 1, 3);
     ++row;
-    g->addWidget(buddyLabel(QStringLiteral("备注："), txtNote, record), row, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("备注："), txtNote, record), row, 0);
     g->addWidget(txtNote, row, 1, 1, 4);
     ++row;
     g->addWidget(lblVLR, row, 0, 1, 2);
@@ -242,10 +231,10 @@ void TfrmFundInput::build()
                                                  "动填入到“基金代码”和“基金名称”输入框。"),
                                   panFundNameShort);
     searchHelp->setObjectName(QStringLiteral("lblSearchFundHelp"));
-    sg->addWidget(buddyLabel(QStringLiteral("输入："), txtSearchFund, panFundNameShort), 0, 0);
+    sg->addWidget(BuddyLabel(QStringLiteral("输入："), txtSearchFund, panFundNameShort), 0, 0);
     sg->addWidget(txtSearchFund, 0, 1);
     sg->addWidget(btnSearchFund, 0, 2);
-    sg->addWidget(buddyLabel(QStringLiteral("搜索结果："), lstFundCodeName, panFundNameShort), 1, 0, 1, 3);
+    sg->addWidget(BuddyLabel(QStringLiteral("搜索结果："), lstFundCodeName, panFundNameShort), 1, 0, 1, 3);
     sg->addWidget(lstFundCodeName, 2, 0, 1, 3);
     sg->addWidget(searchHelp, 3, 0, 1, 3);
     panFundNameShort->setFixedWidth(270);
@@ -338,6 +327,8 @@ void TfrmFundInput::prepareAdd()
     OperationRules();
     LoadListToComboBox(cboFundCode, kFund, false, listIni(), QStringLiteral("fundcode"));
     LoadListToComboBox(cboFundRatio, kFund, false, listIni(), QStringLiteral("fundratio"));
+    // Every opening starts from the ratio 0, also after "继续增加" emptied the box.
+    cboFundRatio->setEditText(QStringLiteral("0"));
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-基金-增加记录"));
     btnSaveQuit->setText(QStringLiteral("增加后确认"));
     btnSaveRecord->setText(QStringLiteral("继续增加"));

@@ -67,6 +67,7 @@ FundListView::FundListView(ViewHost &host, QWidget *parent) : View(host, parent)
          QStringLiteral("收益率")},
         4, {0, 3, 4}, this);
     grdFundList = makeGrid(this, "grdFundList", fundListModel);
+    grdFundList->setAccessibleName(QStringLiteral("基金列表"));
     const int widths[] = {50, 80, 240, 90, 90};
     for (int c = 0; c < 5; ++c) grdFundList->horizontalHeader()->resizeSection(c, widths[c]);
     grdFundList->installEventFilter(this);
@@ -86,6 +87,7 @@ FundListView::FundListView(ViewHost &host, QWidget *parent) : View(host, parent)
     fundDetailModel = new FundTableModel({QStringLiteral("日期"), QStringLiteral("净值"), QStringLiteral("收益率")}, 2,
                                          {1, 2}, this);
     grdFundDetail = makeGrid(this, "grdFundDetail", fundDetailModel);
+    grdFundDetail->setAccessibleName(QStringLiteral("基金近期净值"));
     grdFundDetail->horizontalHeader()->resizeSection(0, 90);
     grdFundDetail->horizontalHeader()->resizeSection(1, 70);
     grdFundDetail->horizontalHeader()->resizeSection(2, 70);

@@ -8,6 +8,7 @@
 #include "store/TMoney.h"
 #include "users/TUser.h"
 #include "widgets/GridModel.h"
+#include "widgets/HintToolButton.h"
 #include "widgets/StoreGridView.h"
 #include "widgets/WidgetInputForm.h"
 
@@ -28,13 +29,7 @@ FundView::FundView(ViewHost &host, TMoney &store, QWidget *parent) : View(host, 
     toolbarFund->setObjectName(QStringLiteral("toolbarFund"));
     toolbarFund->setIconSize(QSize(16, 16));
     auto button = [&](const char *name, QAction *action, const QString &hint) {
-        auto *b = new QToolButton(toolbarFund);
-        b->setObjectName(QString::fromLatin1(name));
-        if (action) b->setDefaultAction(action);
-        b->setToolTip(hint);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toolbarFund->addWidget(b);
-        return b;
+        toolbarFund->addWidget(new HintToolButton(QString::fromLatin1(name), action, hint, toolbarFund));
     };
     auto act = [&](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
         auto *a = new QAction(style()->standardIcon(icon), caption, m_host.frame());
@@ -62,6 +57,7 @@ FundView::FundView(ViewHost &host, TMoney &store, QWidget *parent) : View(host, 
 
     grdFund = new StoreGridView(this);
     grdFund->setObjectName(QStringLiteral("grdFund"));
+    grdFund->setAccessibleName(QStringLiteral("基金交易记录"));
     grdFund->gridModel()->setRowColour([this](int row, int) { return RowColour(row); });
     layout->addWidget(grdFund, 1);
     connectGrid(grdFund);
