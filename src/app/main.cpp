@@ -1,4 +1,5 @@
 #include "app/Version.h"
+#include "mainwindow/QtTranslations.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/VeloraApplication.h"
 #include "platform/SingleInstance.h"
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(Version::FileVersion());
     // Calendars, month names and number boxes in the Chinese form.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Qt's own buttons (确定, 取消, 是, 否 in its dialogs) in Chinese too.
+    InstallQtTranslations();
 
     SingleInstance guard(title);
     if (guard.anotherIsRunning()) {

@@ -246,6 +246,35 @@ private slots:
         QCOMPARE(noBom.lines[1].item, bill.lines[1].item);
     }
 
+    // The count a bill states is checked wherever it stands: in the preamble,
+    // or in the notes after the table's closing dashed line.
+    void statedCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stated");
+        QTest::addColumn<bool>("ok");
+        const QString head = QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n");
+        const QString two = QStringLiteral("2024-04-01 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T1,/,/\n"
+                                           "2024-04-02 10:00:00,商户消费,果蔬店,苹果,支出,¥5.00,零钱,支付成功,T2,/,/\n");
+        QTest::newRow("preamble matches") << QStringLiteral("微信支付账单明细\n共2笔记录\n") + head + two << 2 << true;
+        QTest::newRow("preamble more") << QStringLiteral("共 3 笔记录,,,\n") + head + two << 3 << false;
+        QTest::newRow("footer matches")
+            << head + two + QStringLiteral("------------------------------------\n共2笔记录\n已收入:0笔,0.00元\n") << 2 << true;
+        QTest::newRow("footer more") << head + two + QStringLiteral("-----------------\n共12笔记录\n") << 12 << false;
+        QTest::newRow("none stated") << head + two << -1 << true;
+    }
+    void statedCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stated);
+        QFETCH(bool, ok);
+        const Bill bill = ReadBill(text.toUtf8());
+        QCOMPARE(bill.statedCount, stated);
+        QCOMPARE(bill.ok(), ok);
+        QCOMPARE(bill.lines.size(), ok ? 2 : 0);
+        if (!ok) QVERIFY2(bill.error.contains(QStringLiteral("不完整")), qPrintable(bill.error));
+    }
+
     void wechatXlsx()
     {
         const QByteArray bytes = fixture(QStringLiteral("wechat.xlsx"));
@@ -287,6 +316,12 @@ private slots:
             << wechat.mid(3, wechat.indexOf(QStringLiteral("豆浆").toUtf8()) - 1) << 0 << "截断";
         QTest::newRow("alipay cut inside a character")
             << alipay.left(alipay.indexOf(QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("午餐套餐")))) + 1) << 0 << "截断";
+        // Cut exactly at a line end: the bill's own count of records tells.
+        QTest::newRow("alipay cut at a line end")
+            << alipay.left(alipay.indexOf("2024-03-11 13:00:00")) << 0 << "共 9 笔记录，文件中只有 8 笔";
+        QTest::newRow("wechat cut at a line end") << wechat.left(wechat.indexOf("2024-03-10 15:00:00")) << 0 << "不完整";
+        QTest::newRow("wechat cut after its header")
+            << wechat.left(wechat.indexOf("2024-03-02 08:05:10")) << 0 << "文件中只有 0 笔";
         QTest::newRow("gbk bank read as utf8") << fixture(QStringLiteral("bank.csv")) << 1 << "UTF-8";
         QTest::newRow("empty") << QByteArray("\r\n  \r\n") << 0 << "空";
     }
@@ -428,15 +463,27 @@ private slots:
         QCOMPARE(rows[4].status, LineStatus::Neutral);                 // 零钱提现
         QCOMPARE(rows[4].from, QStringLiteral("微信零钱"));
         QCOMPARE(rows[4].to, QStringLiteral("招商银行"));
-        QCOMPARE(rows[5].kind, QStringLiteral("收入"));
-        QCOMPARE(rows[5].subkind, QStringLiteral("红包礼金"));
-        QCOMPARE(rows[6].status, LineStatus::New);                     // the purchase stays
-        QCOMPARE(rows[7].status, LineStatus::Refund);
-        QCOMPARE(rows[7].refundOf, 6);
-        QCOMPARE(rows[7].money, -Amount::fromFen(10000));
-        QCOMPARE(rows[7].paymode, QStringLiteral("信用卡"));
-        QCOMPARE(rows[7].cartype, QStringLiteral("招商银行信用卡"));    // the list's entry for that bank
-        QCOMPARE(rows[8].status, LineStatus::Skipped);                 // 支付失败
+        QCOMPARE(rows[4].money, Amount::fromFen(10000));               // what reached the bank
+        // Its service fee ("服务费¥0.10" in 备注), charged on top: an expense
+        // of its own right after it, with a number of its own.
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[5].line.lineNo, rows[4].line.lineNo);
+        QCOMPARE(rows[5].status, LineStatus::New);
+        QCOMPARE(rows[5].kind, QStringLiteral("支出"));
+        QCOMPARE(rows[5].money, Amount::fromFen(10));
+        QCOMPARE(rows[5].paymode, QStringLiteral("现金"));             // from the change (零钱)
+        QCOMPARE(rows[5].mark, QStringLiteral("微信支付:4200000005202403060000000005-服务费"));
+        QVERIFY2(rows[5].note.contains(QStringLiteral("零钱提现服务费")), qPrintable(rows[5].note));
+        QVERIFY(rows[5].include);
+        QCOMPARE(rows[6].kind, QStringLiteral("收入"));
+        QCOMPARE(rows[6].subkind, QStringLiteral("红包礼金"));
+        QCOMPARE(rows[7].status, LineStatus::New);                     // the purchase stays
+        QCOMPARE(rows[8].status, LineStatus::Refund);
+        QCOMPARE(rows[8].refundOf, 7);
+        QCOMPARE(rows[8].money, -Amount::fromFen(10000));
+        QCOMPARE(rows[8].paymode, QStringLiteral("信用卡"));
+        QCOMPARE(rows[8].cartype, QStringLiteral("招商银行信用卡"));    // the list's entry for that bank
+        QCOMPARE(rows[9].status, LineStatus::Skipped);                 // 支付失败
         QCOMPARE(rows[0].paymode, QStringLiteral("现金"));             // change (零钱)
         QCOMPARE(rows[1].paymode, QStringLiteral("借记卡"));
     }
@@ -801,17 +848,96 @@ private slots:
         Ledger l;
         const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
         const QList<ImportRow> rows = l.map(bill);
-        bool threw = false;
-        try {
-            WriteImport(l.shouzhi, l.trans, rows, QStringLiteral("x"), bill.source, l.fx.folder,
-                        [](int done, int total) { return done < total; });
-        } catch (const StoreError &e) {
-            threw = true;
-            QVERIFY(e.message().contains(QStringLiteral("取消")));
-        }
-        QVERIFY(threw);
+        // A cancel is the user's choice, not an error: it says so in the
+        // outcome, rolls everything back and lists no import.
+        const ImportOutcome out = WriteImport(l.shouzhi, l.trans, rows, QStringLiteral("x"), bill.source, l.fx.folder,
+                                              [](int done, int total) { return done < total; });
+        QVERIFY(out.cancelled);
+        QCOMPARE(out.written(), 0);
         QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), 0);
         QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans")), 0);
+        QVERIFY(ListImports(l.shouzhi, l.fx.folder).isEmpty());
+        // The next import goes through as usual.
+        QVERIFY(!l.write(rows, bill).cancelled);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi")), CountToImport(rows) - 2);
+    }
+
+    void feeLineImportedAndFoundAgain()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        QList<ImportRow> rows = l.map(bill);
+        l.write(rows, bill);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi WHERE money=0.1 AND kind='支出' "
+                                                 "AND mark1 LIKE '微信支付:%-服务费'")), 1);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM trans WHERE money=100 AND note LIKE '%服务费¥0.10%'")), 1);
+        // A second import finds the fee as well.
+        rows = l.map(bill);
+        QCOMPARE(rows[5].status, LineStatus::Duplicate);
+        QCOMPARE(CountToImport(rows), 0);
+        // A fee noted on an expense is part of what was paid: no second line;
+        // nor a failed withdrawal's.
+        const Bill other = ReadBill(QStringLiteral(
+            "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+            "2024-04-01 10:00:00,商户消费,快递,寄件,支出,¥12.00,零钱,支付成功,T1,/,服务费¥1.00\n"
+            "2024-04-02 10:00:00,零钱提现,招商银行(1234),/,/,¥50.00,零钱,提现失败,T2,/,服务费¥0.10\n").toUtf8());
+        const QList<ImportRow> otherRows = l.map(other);
+        QCOMPARE(otherRows.size(), 3);
+        QCOMPARE(otherRows[1].status, LineStatus::Skipped);
+        QCOMPARE(otherRows[2].status, LineStatus::Skipped);
+        QCOMPARE(otherRows[2].money, Amount::fromFen(10));
+    }
+
+    // "以后都作为转账" and "以后都跳过此交易对方": rules made from a line, kept in
+    // the rules file, and what the next bill's lines become.
+    void actionRulesFromALine()
+    {
+        TempAppFolder app;
+        const ImportLists lists = defaultLists(app);
+        const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        const QList<ImportRow> rows = MapBill(bill, {}, lists);
+        ImportRule transfer, kind, skip, none;
+        QVERIFY(RuleForAction(rows[6], RuleAction::Transfer, RuleField::Counterparty, transfer)); // 微信红包 from a friend
+        QCOMPARE(transfer.field, RuleField::Counterparty);
+        QCOMPARE(transfer.text, QStringLiteral("测试好友丙"));
+        QCOMPARE(transfer.action, RuleAction::Transfer);
+        QVERIFY(RuleForAction(rows[0], RuleAction::Transfer, RuleField::Category, kind));
+        QCOMPARE(kind.field, RuleField::Category);
+        QCOMPARE(kind.text, QStringLiteral("商户消费"));
+        QVERIFY(RuleForAction(rows[0], RuleAction::Skip, RuleField::Counterparty, skip));
+        QCOMPARE(skip.text, QStringLiteral("早点铺子"));
+        ImportRow bare = rows[0];
+        bare.line.counterparty.clear();
+        QVERIFY(RuleForAction(bare, RuleAction::Skip, RuleField::Counterparty, none));
+        QCOMPARE(none.field, RuleField::Item); // no counterparty: its item
+        bare.line.item.clear();
+        QVERIFY(!RuleForAction(bare, RuleAction::Skip, RuleField::Counterparty, none));
+
+        StoreFixture fx;
+        const QString file = fx.folder + ImportRules::FileName();
+        ImportRules rules;
+        ImportRule values; // a correction kept earlier on the same counterparty stays beside the action
+        values.field = RuleField::Counterparty;
+        values.text = QStringLiteral("早点铺子");
+        values.applyto = QStringLiteral("爸爸");
+        rules.add(values);
+        rules.add(transfer);
+        rules.add(skip);
+        rules.save(file);
+        ImportRules loaded;
+        loaded.load(file);
+        QCOMPARE(loaded.rules.size(), 3);
+        const QList<ImportRow> next = MapBill(bill, loaded, lists);
+        QCOMPARE(next[0].status, LineStatus::Skipped);
+        QVERIFY(!next[0].include);
+        QCOMPARE(next[0].reason, QStringLiteral("规则：跳过"));
+        QCOMPARE(next[0].applyto, QStringLiteral("爸爸"));
+        QCOMPARE(next[6].status, LineStatus::Neutral);
+        QVERIFY(next[6].asTransfer());
+        // Money received: from the friend into the change.
+        QCOMPARE(next[6].from, QStringLiteral("测试好友丙"));
+        QCOMPARE(next[6].to, QStringLiteral("微信零钱"));
+        QCOMPARE(next[1].status, LineStatus::New); // other shops untouched
     }
 };
 

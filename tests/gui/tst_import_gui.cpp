@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
@@ -173,10 +175,14 @@ private slots:
             d->btnKeepRule->click();
             QCOMPARE(d->lstRules->count(), 2);
             QVERIFY(d->lstRules->item(0)->text().contains(QStringLiteral("果蔬店")));
-            // The refund follows the purchase it refunds.
-            QVERIFY(m->setData(m->index(6, ColSubkind), QStringLiteral("教育")));
-            QCOMPARE(cell(d, 7, ColSubkind), QStringLiteral("教育"));
-            QCOMPARE(cell(d, 7, ColMoney), QStringLiteral("-100.00"));
+            // Said in the window's own status line, not behind it in the main window's.
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("已保存 2 条映射规则")),
+                     qPrintable(d->lblImportStatus->text()));
+            // The refund follows the purchase it refunds (line 7; the withdrawal's
+            // fee is a line of its own after line 5).
+            QVERIFY(m->setData(m->index(7, ColSubkind), QStringLiteral("教育")));
+            QCOMPARE(cell(d, 8, ColSubkind), QStringLiteral("教育"));
+            QCOMPARE(cell(d, 8, ColMoney), QStringLiteral("-100.00"));
             d->btnImport->click();
         });
         // The new sub-category grew the user's list, as in the entry dialog.
@@ -307,7 +313,7 @@ private slots:
             QCOMPARE(d->lstImports->rowCount(), 0);
             // The bill's lines are new again.
             QVERIFY2(d->lblSummary->text().contains(QStringLiteral("重复 0")), qPrintable(d->lblSummary->text()));
-            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("将导入 8 条")), qPrintable(d->lblSummary->text()));
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("将导入 9 条")), qPrintable(d->lblSummary->text()));
             QCOMPARE(d->grdImport->model()->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
             d->btnClose->click();
         });
@@ -475,6 +481,132 @@ private slots:
         QCOMPARE(Messages::last().kind, Messages::Kind::Error);
         QVERIFY2(Messages::last().text.contains(ImportRules::FileName()), qPrintable(Messages::last().text));
         QCOMPARE(ledgerCount(w.get()), 0);
+    }
+
+    // "以后都跳过此交易对方", "以后此交易对方都作为转账": kept in the rules file,
+    // listed, applied at once and on the next import, removable.
+    void actionRulesKeptFromTheGrid()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QAbstractItemModel *m = d->grdImport->model();
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("新记录"));
+            d->grdImport->setCurrentIndex(m->index(0, ColNote)); // 早点铺子
+            d->btnRuleSkip->click();
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("跳过"));
+            QCOMPARE(m->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("早点铺子")), qPrintable(d->lblImportStatus->text()));
+            // The grid's context menu holds the same commands.
+            QAction *toTransfer = d->grdImport->findChild<QAction *>(QStringLiteral("actRuleTransfer"));
+            QVERIFY(toTransfer && d->grdImport->actions().contains(toTransfer));
+            QCOMPARE(d->grdImport->contextMenuPolicy(), Qt::ActionsContextMenu);
+            QCOMPARE(cell(d, 6, ColKind), QStringLiteral("收入")); // a red packet from a friend
+            d->grdImport->setCurrentIndex(m->index(6, ColNote));
+            toTransfer->trigger();
+            QCOMPARE(cell(d, 6, ColStatus), QStringLiteral("中性"));
+            QCOMPARE(cell(d, 6, ColKind), QStringLiteral("转账"));
+            QCOMPARE(cell(d, 6, ColFrom), QStringLiteral("测试好友丙"));
+            QCOMPARE(cell(d, 6, ColTo), QStringLiteral("微信零钱"));
+            QCOMPARE(d->lstRules->count(), 2);
+            QVERIFY(d->lstRules->item(0)->text().contains(QStringLiteral("早点铺子")));
+            QVERIFY(d->lstRules->item(0)->text().contains(QStringLiteral("跳过")));
+            QVERIFY(d->lstRules->item(1)->text().contains(QStringLiteral("转账")));
+            save(d, "import-action-rules");
+            d->btnImport->click();
+        });
+        ImportRules kept;
+        kept.load(w->User.UserFolder + ImportRules::FileName());
+        QCOMPARE(kept.rules.size(), 2);
+        QCOMPARE(kept.rules[0].action, RuleAction::Skip);
+        QCOMPARE(kept.rules[1].action, RuleAction::Transfer);
+        auto &db = w->ShouZhiStore.Connection();
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi WHERE note LIKE '%早点铺子%'"))).toInt(), 0);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM trans WHERE fromkind='测试好友丙'"))).toInt(), 1);
+        // The next bill: the shop's line is skipped by the rule; removing the
+        // rule brings it back.
+        importWith(w.get(), fixture("wechat.xlsx"), [&](TfrmImport *d) {
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("跳过"));
+            QVERIFY(d->grdImport->model()->index(0, ColCount).data().toString().contains(QStringLiteral("规则")));
+            d->tabImport->setCurrentIndex(1);
+            d->lstRules->setCurrentRow(0);
+            Messages::setNextAnswer(true);
+            d->btnDeleteRule->click();
+            QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("新记录"));
+            d->btnClose->click();
+        });
+        kept.load(w->User.UserFolder + ImportRules::FileName());
+        QCOMPARE(kept.rules.size(), 1);
+    }
+
+    // A bad amount typed into a cell: the message, then back in the cell with
+    // the text typed (not on the next button); the cell takes as many
+    // characters as the program's amount boxes.
+    void badAmountBackInTheCell()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QVERIFY(ActivateWindow(d));
+            QTableView *g = d->grdImport;
+            for (int i = ColDate; i < ColMoney; ++i) QTest::keyClick(g, Qt::Key_Right);
+            QCOMPARE(g->currentIndex(), g->model()->index(0, ColMoney));
+            QTest::keyClick(g, Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            QCOMPARE(editor->maxLength(), 12);
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("12345678901234"));
+            QCOMPARE(editor->text(), QStringLiteral("123456789012"));
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("8.5x"));
+            const int shown = int(Messages::shown().size());
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(int(Messages::shown().size()), shown + 1);
+            QVERIFY2(Messages::last().text.contains(QStringLiteral("不是金额")), qPrintable(Messages::last().text));
+            QCOMPARE(cell(d, 0, ColMoney), QStringLiteral("8.50"));
+            QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+            auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QCOMPARE(again->objectName(), QStringLiteral("txtImportEdit"));
+            QCOMPARE(again->text(), QStringLiteral("8.5x"));
+            QCOMPARE(g->currentIndex(), g->model()->index(0, ColMoney));
+            QVERIFY(QApplication::focusWidget() != d->btnClose);
+            // Corrected in place.
+            again->selectAll();
+            QTest::keyClicks(again, QStringLiteral("9.5"));
+            QTest::keyClick(again, Qt::Key_Return);
+            QTRY_COMPARE(cell(d, 0, ColMoney), QStringLiteral("9.50"));
+            QCOMPARE(int(Messages::shown().size()), shown + 1);
+            Messages::setNextAnswer(true);
+            d->btnClose->click();
+        });
+    }
+
+    // Cancelling the import is no error: no box, a neutral word in the
+    // window's status line, nothing written; importing again works.
+    void cancelledImportIsNoError()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        bool closed = false;
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            const int shown = int(Messages::shown().size());
+            // The user presses 取消 in the progress box while it runs.
+            QTimer::singleShot(0, d, [d] {
+                if (auto *p = d->findChild<QProgressDialog *>(QStringLiteral("dlgImportProgress"))) p->cancel();
+            });
+            d->btnImport->click();
+            QVERIFY(d->isVisible());
+            QCOMPARE(int(Messages::shown().size()), shown);
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("已取消")), qPrintable(d->lblImportStatus->text()));
+            QCOMPARE(ledgerCount(w.get()), 0);
+            d->tabImport->setCurrentIndex(2);
+            QCOMPARE(d->lstImports->rowCount(), 0);
+            d->btnImport->click();
+            closed = !d->isVisible();
+        });
+        QVERIFY(closed);
+        QCOMPARE(ledgerCount(w.get()), 7);
     }
 
     void longNoteKeptWhenChanged()

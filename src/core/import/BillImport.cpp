@@ -167,7 +167,7 @@ QString subkindFromCategory(const BillLine &l, const QString &kind, const Import
         {"充值缴费", "通讯"}, {"话费", "通讯"}, {"通讯", "通讯"}, {"水电", "水电燃气"}, {"燃气", "水电燃气"},
         {"住房", "房租物业"}, {"物业", "房租物业"}, {"医疗", "医疗"}, {"药", "医疗"}, {"教育", "教育"},
         {"文化", "娱乐"}, {"休闲", "娱乐"}, {"运动", "娱乐"}, {"娱乐", "娱乐"}, {"酒店", "旅游"}, {"旅游", "旅游"},
-        {"保险", "保险"}, {"红包", "人情往来"}, {"亲友", "人情往来"}, {"母婴", "孩子"}, {"菜", "买菜"},
+        {"保险", "保险"}, {"服务费", "手续费"}, {"手续费", "手续费"}, {"红包", "人情往来"}, {"亲友", "人情往来"}, {"母婴", "孩子"}, {"菜", "买菜"},
     };
     static const Pair income[] = {
         {"工资", "工资"}, {"薪", "工资"}, {"奖金", "奖金"}, {"收益", "投资收益"}, {"理财", "投资收益"},
@@ -206,6 +206,34 @@ QString noteOf(const BillLine &l)
 }
 
 QString amountKey(Amount a) { return QString::number(a.units()); }
+
+// A fee a neutral line notes in its remark ("服务费¥0.10" on a WeChat
+// withdrawal): charged on top of the amount moved, so it is money spent and
+// becomes an expense line of its own beside the transfer. The transfer keeps
+// the bill's amount, which is what reached the other account.
+bool feeLine(const BillLine &l, const QString &source, BillLine &fee)
+{
+    if (l.direction == kIncome || l.direction == kExpense || !l.problem.isEmpty() || !l.remark.contains(u'费'))
+        return false;
+    static const QRegularExpression re(QStringLiteral("(服务费|手续费)\\s*[:：]?\\s*([¥￥]?\\s*\\d+(?:\\.\\d+)?)"));
+    const QRegularExpressionMatch m = re.match(l.remark);
+    Amount a;
+    if (!m.hasMatch() || !billtext::ParseAmount(m.captured(2), a) || a <= Amount()) return false;
+    fee = l;
+    fee.category = m.captured(1);
+    fee.counterparty = source;
+    fee.counterAccount.clear();
+    fee.item = (l.category.isEmpty() ? l.item : l.category) + m.captured(1);
+    fee.direction = kExpense;
+    fee.amountText = m.captured(2);
+    fee.amount = a;
+    fee.amountOk = true;
+    // Its own number, so that a second import finds it as well.
+    if (!l.number.isEmpty()) fee.number = l.number + u'-' + m.captured(1);
+    fee.merchantNumber.clear();
+    fee.remark.clear();
+    return true;
+}
 
 } // namespace
 
@@ -298,8 +326,12 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
             to = accountFrom(isWallet(l.payMethod) ? l.counterparty : l.payMethod, wallet, lists);
         } else if (what.contains(QStringLiteral("充值"))) {
             to = wallet;
-        } else if (from == to) {
-            to = l.counterparty.isEmpty() ? withoutDigitsSuffix(l.item) : withoutDigitsSuffix(l.counterparty);
+        } else {
+            if (from == to)
+                to = l.counterparty.isEmpty() ? withoutDigitsSuffix(l.item) : withoutDigitsSuffix(l.counterparty);
+            // Money received that a rule makes a transfer came from the
+            // counterparty into the account it was paid to.
+            if (l.direction == kIncome) std::swap(from, to);
         }
     }
     if (!r.isEdited(ColFrom)) r.from = from;
@@ -319,7 +351,14 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
     QList<ImportRow> rows;
     rows.reserve(bill.lines.size());
     QHash<QString, int> occurrences;
+    QList<BillLine> lines;
+    lines.reserve(bill.lines.size());
     for (const BillLine &l : bill.lines) {
+        lines << l;
+        BillLine fee;
+        if (feeLine(l, bill.source, fee)) lines << fee;
+    }
+    for (const BillLine &l : std::as_const(lines)) {
         ImportRow r;
         r.line = l;
         if (!l.number.isEmpty()) {
@@ -420,6 +459,26 @@ QList<ImportRule> RulesFromCorrection(const ImportRow &row)
         if (!onPay.paymode.isEmpty() || !onPay.cartype.isEmpty() || !onPay.account.isEmpty()) out << onPay;
     }
     return out;
+}
+
+bool RuleForAction(const ImportRow &row, RuleAction action, RuleField field, ImportRule &out)
+{
+    const BillLine &l = row.line;
+    ImportRule r;
+    r.action = action;
+    if (field == RuleField::Category) {
+        r.field = RuleField::Category;
+        r.text = l.category;
+    } else if (!l.counterparty.isEmpty()) {
+        r.field = RuleField::Counterparty;
+        r.text = l.counterparty;
+    } else {
+        r.field = RuleField::Item;
+        r.text = l.item;
+    }
+    if (r.text.isEmpty()) return false;
+    out = r;
+    return true;
 }
 
 // --- Duplicates ----------------------------------------------------------
@@ -719,8 +778,13 @@ ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> 
             ++out.batch.records;
         }
         ++done;
-        if (progress && (done % 2000 == 0 || done == total) && !progress(done, total))
-            throw StoreError(QStringLiteral("导入已取消，没有写入任何记录。"));
+        if (progress && (done % 2000 == 0 || done == total) && !progress(done, total)) {
+            // The user's choice, not a failure: the transaction is rolled
+            // back as `tx` goes, and nothing is recorded.
+            out.cancelled = true;
+            out.batch.records = out.batch.transfers = 0;
+            return out;
+        }
     }
     ledger.SqlText = intoLedger.statement().text;
     tx.commit();

@@ -96,6 +96,12 @@ void FollowRefunds(QList<ImportRow> &rows);
 /// payment mode and card on the payment text. Empty when nothing was corrected.
 QList<ImportRule> RulesFromCorrection(const ImportRow &row);
 
+/// The rule that gives lines like `row` `action` from now on ("以后都作为转账",
+/// "以后都跳过此交易对方"): on the line's counterparty (its item when it has
+/// none) for `RuleField::Counterparty`, on the bill's own category for
+/// `RuleField::Category`. False when the line has no such text.
+bool RuleForAction(const ImportRow &row, RuleAction action, RuleField field, ImportRule &out);
+
 /// Marks the rows that are already in the ledger (or the transfers): the same
 /// mark; or, for lines without a number, the same date and amount with the
 /// counterparty in the note (flagged for the user, left out by default). A
@@ -115,6 +121,8 @@ struct ImportBatch {
 
 struct ImportOutcome {
     ImportBatch batch;
+    /// The progress callback cancelled: everything was rolled back.
+    bool cancelled = false;
     int written() const { return batch.records + batch.transfers; }
 };
 
@@ -123,7 +131,8 @@ struct ImportOutcome {
 /// `trans` (a store opened on the transfer table of the same file, for its
 /// column definitions), in ONE transaction on the ledger's connection with
 /// one prepared statement per table. `progress` is called with the rows done
-/// so far; returning false cancels (everything is rolled back). Throws
+/// so far; returning false cancels (everything is rolled back, the outcome
+/// says `cancelled`, and the import is not listed). Throws
 /// StoreError when the database refuses; nothing is then written. The batch
 /// is recorded in import.ini of `userFolder` for the list of imports.
 ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> &rows, const QString &fileName,

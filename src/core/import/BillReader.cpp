@@ -3,6 +3,7 @@
 #include "XlsxSheet.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -135,6 +136,14 @@ bool looksLikeValue(const QString &f)
     return digits * 2 > t.size();
 }
 
+// "共9笔记录", as both services state the size of the bill.
+int countStated(const QString &line)
+{
+    static const QRegularExpression re(QStringLiteral("共\\s*(\\d{1,9})\\s*笔记录"));
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 const QString kCut = QStringLiteral("账单文件不完整：第 %1 行在中途结束，文件可能被截断。请重新导出账单后再导入。");
 
 // Reads the rows of a payment service's bill under its header.
@@ -145,8 +154,13 @@ void readServiceRows(Bill &bill, const QList<CsvRow> &rows, int headerIndex, con
     for (int i = headerIndex + 1; i < rows.size(); ++i) {
         const CsvRow &row = rows[i];
         const QString first = row.fields.isEmpty() ? QString() : Clean(row.fields.first());
-        // The dashed line that closes the table, and the notes after it.
-        if (first.startsWith(QLatin1String("----"))) break;
+        // The dashed line that closes the table, and the notes after it
+        // (older exports state the number of records there).
+        if (first.startsWith(QLatin1String("----"))) {
+            for (int k = i + 1; k < rows.size() && bill.statedCount < 0; ++k)
+                bill.statedCount = countStated(Clean(rows[k].fields.join(u',')));
+            break;
+        }
         if (width(row.fields) == 0) continue;
         // A last line without its line break and with fewer fields than the
         // header is where the file was cut off.
@@ -162,6 +176,15 @@ void readServiceRows(Bill &bill, const QList<CsvRow> &rows, int headerIndex, con
             return;
         }
         bill.lines << serviceLine(row, cols, wechat, serialDates);
+    }
+    // A file cut exactly at the end of a line reads as a shorter bill: the
+    // number of records the bill states tells.
+    if (bill.statedCount >= 0 && bill.lines.size() < bill.statedCount) {
+        bill.error = QStringLiteral("账单文件不完整：账单注明共 %1 笔记录，文件中只有 %2 笔，文件可能被截断。"
+                                    "请重新导出账单后再导入。")
+                         .arg(bill.statedCount)
+                         .arg(bill.lines.size());
+        bill.lines.clear();
     }
 }
 
@@ -257,6 +280,7 @@ void readRows(Bill &bill, const QList<CsvRow> &rows, bool lastRowCut, bool seria
         for (int k = 0; k < i; ++k) {
             const QString line = Clean(rows[k].fields.join(u','));
             if (!line.isEmpty()) bill.preamble << line;
+            if (bill.statedCount < 0) bill.statedCount = countStated(line);
         }
         readServiceRows(bill, rows, i, cols, lastRowCut, serialDates, options.maxLines);
         return;

@@ -72,6 +72,9 @@ struct Bill {
     billtext::Encoding encoding = billtext::Encoding::Detect;
     bool fromSheet = false;        ///< read from a workbook (dates may be serial numbers)
     QStringList preamble;          ///< lines before the header
+    /// The number of records the bill says it holds ("共9笔记录" in its
+    /// preamble or its closing notes); -1 when it says none.
+    int statedCount = -1;
     QStringList header;            ///< the header's fields, cleaned
     int headerLine = 0;
     QList<BillLine> lines;

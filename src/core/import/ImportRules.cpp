@@ -145,7 +145,11 @@ void ImportRules::save(const QString &file) const
 void ImportRules::add(const ImportRule &rule)
 {
     for (int i = int(rules.size()) - 1; i >= 0; --i)
-        if (rules[i].field == rule.field && rules[i].text == rule.text && rules[i].kind == rule.kind) rules.removeAt(i);
+        // An action ("跳过", "转账") and the values proposed for the same
+        // text are two rules: keeping one does not drop the other.
+        if (rules[i].field == rule.field && rules[i].text == rule.text && rules[i].kind == rule.kind &&
+            (rules[i].action == RuleAction::None) == (rule.action == RuleAction::None))
+            rules.removeAt(i);
     rules << rule;
     m_cache.clear();
 }

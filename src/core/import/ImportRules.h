@@ -67,7 +67,8 @@ public:
     /// Writes all rules to `file` (throws VeloraError when refused).
     void save(const QString &file) const;
 
-    /// Adds a rule; an earlier rule on the same field, text and kind is replaced.
+    /// Adds a rule; an earlier rule on the same field, text and kind is
+    /// replaced (an action rule replaces an action rule only).
     void add(const ImportRule &rule);
     void removeAt(int index);
 

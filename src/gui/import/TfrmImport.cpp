@@ -11,6 +11,7 @@
 #include "widgets/MessageService.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -31,6 +33,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -296,7 +299,10 @@ namespace {
 /// Editors of the grid's cells: the entry dialog's kinds of boxes with its lists.
 class ImportDelegate : public QStyledItemDelegate {
 public:
-    ImportDelegate(ImportModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    ImportDelegate(ImportModel *model, TfrmImport *window, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_window(window)
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &idx) const override
     {
@@ -325,7 +331,7 @@ public:
         if (e) {
             e->setObjectName(QStringLiteral("txtImportEdit"));
             e->setAccessibleName(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-            if (c == ColMoney) e->setMaxLength(16);
+            if (c == ColMoney) e->setMaxLength(TfrmImport::MoneyChars);
             if (c == ColNote) e->setMaxLength(std::max<int>(80, int(idx.data(Qt::EditRole).toString().size())));
         }
         return e;
@@ -364,7 +370,20 @@ public:
             return;
         }
         if (auto *e = qobject_cast<QLineEdit *>(editor)) {
-            if (e->text() != idx.data(Qt::EditRole).toString()) model->setData(idx, e->text(), Qt::EditRole);
+            if (e->text() == idx.data(Qt::EditRole).toString()) return;
+            Amount a;
+            if (idx.column() == ColMoney && !billtext::ParseAmount(e->text(), a)) {
+                // Said once the editor is closed, from the event loop: a box
+                // shown while the view is committing takes the focus with it,
+                // and the view would hand it on to the next button.
+                const int row = idx.row();
+                const QString text = e->text();
+                QPointer<TfrmImport> window = m_window;
+                QMetaObject::invokeMethod(
+                    m_window, [window, row, text] { if (window) window->AmountRefused(row, text); }, Qt::QueuedConnection);
+                return;
+            }
+            model->setData(idx, e->text(), Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, idx);
@@ -372,6 +391,7 @@ public:
 
 private:
     ImportModel *m_model;
+    TfrmImport *m_window;
 };
 
 } // namespace
@@ -428,7 +448,7 @@ void TfrmImport::build()
     grdImport->setObjectName(QStringLiteral("grdImport"));
     m_model = new ImportModel(*this, m_rows, m_lists, this);
     grdImport->setModel(m_model);
-    grdImport->setItemDelegate(new ImportDelegate(m_model, grdImport));
+    grdImport->setItemDelegate(new ImportDelegate(m_model, this, grdImport));
     grdImport->setSelectionBehavior(QAbstractItemView::SelectItems);
     // The arrow keys move between cells; Tab leaves the grid for the buttons,
     // as in every other box of the window (else a keyboard user is caught in it).
@@ -447,7 +467,29 @@ void TfrmImport::build()
     btnKeepRule = new QPushButton(QStringLiteral("把所选行的修改存为规则"), linesPage);
     btnKeepRule->setObjectName(QStringLiteral("btnKeepRule"));
     lineButtons->addWidget(btnKeepRule);
+    // Statuses kept for good: what this counterparty's (or this kind of)
+    // lines are, on every later import too.
+    btnRuleTransfer = new QPushButton(QStringLiteral("以后此交易对方都作为转账"), linesPage);
+    btnRuleTransfer->setObjectName(QStringLiteral("btnRuleTransfer"));
+    btnRuleKindTransfer = new QPushButton(QStringLiteral("以后此类交易都作为转账"), linesPage);
+    btnRuleKindTransfer->setObjectName(QStringLiteral("btnRuleKindTransfer"));
+    btnRuleSkip = new QPushButton(QStringLiteral("以后都跳过此交易对方"), linesPage);
+    btnRuleSkip->setObjectName(QStringLiteral("btnRuleSkip"));
+    for (QPushButton *b : {btnRuleTransfer, btnRuleKindTransfer, btnRuleSkip}) lineButtons->addWidget(b);
     lineButtons->addStretch();
+    // The same commands on the grid's context menu (right button, or the
+    // menu key / Shift+F10 on the keyboard).
+    grdImport->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto addAction = [this](const QString &name, QPushButton *button) {
+        auto *a = new QAction(button->text(), grdImport);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+        grdImport->addAction(a);
+    };
+    addAction(QStringLiteral("actKeepRule"), btnKeepRule);
+    addAction(QStringLiteral("actRuleTransfer"), btnRuleTransfer);
+    addAction(QStringLiteral("actRuleKindTransfer"), btnRuleKindTransfer);
+    addAction(QStringLiteral("actRuleSkip"), btnRuleSkip);
     lp->addLayout(lineButtons);
     tabImport->addTab(linesPage, QStringLiteral("账单明细"));
 
@@ -495,7 +537,10 @@ void TfrmImport::build()
     outer->addWidget(tabImport, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    lblImportStatus = new QLabel(this);
+    lblImportStatus->setObjectName(QStringLiteral("lblImportStatus"));
+    lblImportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    buttons->addWidget(lblImportStatus, 1);
     btnImport = new QPushButton(QStringLiteral("导入"), this);
     btnImport->setObjectName(QStringLiteral("btnImport"));
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
@@ -503,13 +548,20 @@ void TfrmImport::build()
     buttons->addWidget(btnImport);
     buttons->addWidget(btnClose);
     outer->addLayout(buttons);
-    for (QPushButton *b : {btnKeepRule, btnDeleteRule, btnUndoImport, btnImport, btnClose}) b->setAutoDefault(false);
+    for (QPushButton *b : {btnKeepRule, btnRuleTransfer, btnRuleKindTransfer, btnRuleSkip, btnDeleteRule, btnUndoImport,
+                           btnImport, btnClose})
+        b->setAutoDefault(false);
 
     connect(btnImport, &QPushButton::clicked, this, [this] {
         if (DoImport()) accept();
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnKeepRule, &QPushButton::clicked, this, &TfrmImport::KeepRules);
+    connect(btnRuleTransfer, &QPushButton::clicked, this,
+            [this] { KeepActionRule(RuleAction::Transfer, RuleField::Counterparty); });
+    connect(btnRuleKindTransfer, &QPushButton::clicked, this,
+            [this] { KeepActionRule(RuleAction::Transfer, RuleField::Category); });
+    connect(btnRuleSkip, &QPushButton::clicked, this, [this] { KeepActionRule(RuleAction::Skip, RuleField::Counterparty); });
     connect(btnDeleteRule, &QPushButton::clicked, this, &TfrmImport::DeleteRule);
     connect(btnUndoImport, &QPushButton::clicked, this, &TfrmImport::UndoSelectedImport);
     connect(chkNeutralAsTransfer, &QCheckBox::toggled, this, &TfrmImport::SetNeutralAsTransfer);
@@ -611,11 +663,21 @@ void TfrmImport::SetNeutralAsTransfer(bool on)
     refreshSummary();
 }
 
-void TfrmImport::KeepRules()
+QList<int> TfrmImport::selectedRows() const
 {
     QSet<int> rows;
     for (const QModelIndex &i : grdImport->selectionModel()->selectedIndexes()) rows.insert(i.row());
     if (grdImport->currentIndex().isValid()) rows.insert(grdImport->currentIndex().row());
+    QList<int> out(rows.cbegin(), rows.cend());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TfrmImport::setStatus(const QString &text) { lblImportStatus->setText(text); }
+
+void TfrmImport::KeepRules()
+{
+    const QList<int> rows = selectedRows();
     int added = 0;
     for (int row : rows)
         for (const ImportRule &rule : RulesFromCorrection(m_rows[row])) {
@@ -629,7 +691,50 @@ void TfrmImport::KeepRules()
     if (!m_host.guard([this] { m_rules.save(rulesFile()); })) return;
     refreshRules();
     reproposeAll();
-    m_host.showStatus(QStringLiteral("已保存 %1 条映射规则。").arg(added));
+    setStatus(QStringLiteral("已保存 %1 条映射规则。").arg(added));
+}
+
+void TfrmImport::KeepActionRule(RuleAction action, RuleField field)
+{
+    QList<ImportRule> kept;
+    for (int row : selectedRows()) {
+        ImportRule rule;
+        if (RuleForAction(m_rows[row], action, field, rule) && !kept.contains(rule)) kept << rule;
+    }
+    if (kept.isEmpty()) {
+        Messages::information(this, field == RuleField::Category
+                                        ? QStringLiteral("所选的行没有交易分类，无法按交易分类保存规则。")
+                                        : QStringLiteral("所选的行没有交易对方或商品，无法保存规则。"));
+        return;
+    }
+    for (const ImportRule &rule : kept) m_rules.add(rule);
+    if (!m_host.guard([this] { m_rules.save(rulesFile()); })) {
+        m_rules.load(rulesFile());
+        return;
+    }
+    refreshRules();
+    reproposeAll();
+    QStringList said;
+    for (const ImportRule &rule : kept) said << rule.describe();
+    setStatus(QStringLiteral("已保存规则：%1。以后导入时同样处理，可在“映射规则”中删除。").arg(said.join(QStringLiteral("；"))));
+}
+
+void TfrmImport::AmountRefused(int row, const QString &text)
+{
+    Messages::warning(this, QStringLiteral("“%1”不是金额，请输入数字（例如 28.16）。").arg(text));
+    if (row < 0 || row >= m_rows.size()) return;
+    // Back to the cell being edited, with the text typed, to correct it.
+    const QModelIndex idx = m_model->index(row, ColMoney);
+    activateWindow();
+    tabImport->setCurrentIndex(0);
+    grdImport->setFocus(Qt::OtherFocusReason);
+    grdImport->setCurrentIndex(idx);
+    grdImport->edit(idx);
+    if (auto *e = qobject_cast<QLineEdit *>(grdImport->indexWidget(idx))) {
+        e->setText(text);
+        e->selectAll();
+        e->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmImport::DeleteRule()
@@ -698,6 +803,11 @@ bool TfrmImport::DoImport()
     });
     progress.reset();
     if (!ok) return false;
+    if (out.cancelled) {
+        // The user's own choice: no error box, the window stays as it was.
+        setStatus(QStringLiteral("导入已取消，没有写入任何记录。"));
+        return false;
+    }
     m_changed = true;
     Messages::information(this, QStringLiteral("导入完成：%1 条收支记录，%2 条转账记录。\r\n可以在“导入记录”中撤销这次导入。")
                                     .arg(out.batch.records)

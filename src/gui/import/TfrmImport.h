@@ -41,6 +41,15 @@ public:
     bool DoImport();
     /// Keeps the corrections of the selected rows as rules.
     void KeepRules();
+    /// Keeps "from now on" for the selected rows' counterparties (or their
+    /// bill category with RuleField::Category): always a transfer, or always
+    /// skipped. Saved with the other rules and applied at once.
+    void KeepActionRule(RuleAction action, RuleField field);
+    /// After an amount that does not read was typed into a cell: says so and
+    /// opens the cell again with the text typed.
+    void AmountRefused(int row, const QString &text);
+    /// The most characters a money cell takes, as the program's amount boxes.
+    static constexpr int MoneyChars = 12;
     void DeleteRule();
     void UndoSelectedImport();
     /// Neutral lines as transfers (true) or left out.
@@ -60,12 +69,15 @@ public:
     Q_INVOKABLE void summaryChanged();
 
     QLabel *lblBillInfo, *lblSummary;
+    /// The window's own status line (rules kept, an import cancelled).
+    QLabel *lblImportStatus;
     QCheckBox *chkNeutralAsTransfer, *chkKeepRules;
     QTabWidget *tabImport;
     QTableView *grdImport;
     QListWidget *lstRules;
     QTableWidget *lstImports;
     QPushButton *btnKeepRule, *btnDeleteRule, *btnUndoImport, *btnImport, *btnClose;
+    QPushButton *btnRuleTransfer, *btnRuleKindTransfer, *btnRuleSkip;
 
 private:
     void build();
@@ -73,6 +85,8 @@ private:
     void refreshRules();
     void refreshImports();
     void reproposeAll();
+    QList<int> selectedRows() const;
+    void setStatus(const QString &text);
     QString userFolder() const;
     QString rulesFile() const;
 
