@@ -620,6 +620,36 @@ private slots:
         QVERIFY(bad.include);
     }
 
+    // A line whose amount did not read, corrected and imported: the same bill
+    // again finds it by its number, even though it still does not read, and
+    // correcting it again does not let it in twice.
+    void correctedErrorLineFoundAgain()
+    {
+        Ledger l;
+        const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
+        QList<ImportRow> rows = l.map(bill);
+        rows[8].money = Amount::fromFen(1230);
+        rows[8].edited |= 1u << ColMoney;
+        RefreshRowStatus(rows[8]);
+        QVERIFY(rows[8].include);
+        l.write(rows, bill);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT count(*) FROM shouzhi WHERE money=12.3")), 1);
+        QList<ImportRow> again = l.map(bill);
+        QCOMPARE(again[8].status, LineStatus::Duplicate);
+        QVERIFY(!again[8].include);
+        again[8].money = Amount::fromFen(1230);
+        again[8].edited |= 1u << ColMoney;
+        RefreshRowStatus(again[8]);
+        QCOMPARE(again[8].status, LineStatus::Duplicate);
+        QVERIFY(!again[8].include);
+        QCOMPARE(CountToImport(again), 0);
+        // Ticked on purpose while its amount still does not read: not written.
+        QList<ImportRow> third = l.map(bill);
+        third[8].include = true;
+        third[8].edited |= 1u << ColInclude;
+        QCOMPARE(CountToImport(third), 0);
+    }
+
     // --- Into the ledger ----------------------------------------------------
     void importAndDuplicates()
     {

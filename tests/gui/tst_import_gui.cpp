@@ -582,6 +582,34 @@ private slots:
         });
     }
 
+    // A line corrected by hand and imported is found again on the next import
+    // of the same bill, though its amount still does not read there.
+    void correctedLineDuplicateNextTime()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            QAbstractItemModel *m = d->grdImport->model();
+            QCOMPARE(m->index(8, ColMoney).data(Qt::EditRole).toString(), QStringLiteral("12.3x")); // the bill's text to correct
+            QVERIFY(m->setData(m->index(8, ColMoney), QStringLiteral("12.30")));
+            QCOMPARE(cell(d, 8, ColStatus), QStringLiteral("新记录"));
+            d->btnImport->click();
+        });
+        QCOMPARE(ledgerCount(w.get()), 6);
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            QAbstractItemModel *m = d->grdImport->model();
+            QCOMPARE(cell(d, 8, ColStatus), QStringLiteral("重复"));
+            QCOMPARE(cell(d, 8, ColMoney), QStringLiteral("12.3x"));
+            QVERIFY(m->setData(m->index(8, ColMoney), QStringLiteral("12.30")));
+            QCOMPARE(cell(d, 8, ColStatus), QStringLiteral("重复"));
+            QVERIFY(!d->btnImport->isEnabled());
+            d->btnImport->click();
+            Messages::setNextAnswer(true);
+            d->btnClose->click();
+        });
+        QCOMPARE(ledgerCount(w.get()), 6);
+    }
+
     // Cancelling the import is no error: no box, a neutral word in the
     // window's status line, nothing written; importing again works.
     void cancelledImportIsNoError()

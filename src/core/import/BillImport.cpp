@@ -555,8 +555,11 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
     for (ImportRow &r : rows) {
         r.duplicateOf.clear();
         r.possibleDuplicate = false;
+        // A line that does not read now may have been corrected and imported
+        // before: its number still finds it, and it must not go in twice.
         const bool candidate = r.status == LineStatus::New || r.status == LineStatus::Refund ||
-                               r.status == LineStatus::Neutral || r.status == LineStatus::Duplicate;
+                               r.status == LineStatus::Neutral || r.status == LineStatus::Duplicate ||
+                               (r.status == LineStatus::Error && !r.line.number.isEmpty());
         if (!candidate) {
             seen.insert(r.mark);
             continue;
@@ -598,7 +601,7 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
 
 void RefreshRowStatus(ImportRow &row)
 {
-    if (row.status != LineStatus::Error) return;
+    if (row.status != LineStatus::Error && row.own != LineStatus::Error) return;
     if (row.isEdited(ColMoney)) {
         row.line.amountOk = true;
         row.line.amount = row.money < Amount() ? -row.money : row.money;
@@ -611,10 +614,16 @@ void RefreshRowStatus(ImportRow &row)
     }
     QString why;
     const LineStatus st = baseStatus(row.line, why);
+    // A duplicate stays one, whatever was corrected in it.
+    const bool duplicate = !row.duplicateOf.isEmpty();
     if (st == LineStatus::Error) {
-        row.reason = why;
+        row.ownReason = why;
+        if (!duplicate) row.reason = why;
         return;
     }
+    row.own = st;
+    row.ownReason = why;
+    if (duplicate) return;
     row.status = st;
     row.reason = why;
     row.own = st;
@@ -702,7 +711,9 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-bool writes(const ImportRow &r) { return r.include && r.status != LineStatus::Error; }
+// A line that does not read is never written, even when it is also a
+// duplicate the user ticked.
+bool writes(const ImportRow &r) { return r.include && r.status != LineStatus::Error && r.own != LineStatus::Error; }
 
 void rememberBatch(const QString &userFolder, const ImportBatch &b)
 {

@@ -131,8 +131,10 @@ public:
         case ColKind: return transfer ? kTransfer : r.kind;
         case ColSubkind: return transfer ? QString() : r.subkind;
         case ColMoney:
-            if (role == Qt::EditRole) return r.money.toPlainText();
-            if (r.status == LineStatus::Error && !r.line.amountOk && !r.isEdited(ColMoney)) return r.line.amountText;
+            // An amount that did not read is corrected from the bill's own text.
+            if (role == Qt::EditRole)
+                return !r.line.amountOk && !r.isEdited(ColMoney) ? r.line.amountText : r.money.toPlainText();
+            if (!r.line.amountOk && !r.isEdited(ColMoney)) return r.line.amountText;
             return QString::number(r.money.toDouble(), 'f', 2);
         case ColPaymode: return transfer ? QString() : r.paymode;
         case ColCartype: return transfer ? QString() : r.cartype;
@@ -152,7 +154,7 @@ public:
         const ImportRow &r = m_rows[idx.row()];
         const int c = idx.column();
         if (c == ColInclude) {
-            if (r.status != LineStatus::Error) f |= Qt::ItemIsUserCheckable;
+            if (r.status != LineStatus::Error && r.own != LineStatus::Error) f |= Qt::ItemIsUserCheckable;
             return f;
         }
         if (c == ColStatus || c == ColCount) return f;
@@ -203,7 +205,7 @@ bool ImportModel::setData(const QModelIndex &idx, const QVariant &value, int rol
     const int c = idx.column();
     auto mark = [&](int col) { r.edited |= 1u << col; };
     if (c == ColInclude && role == Qt::CheckStateRole) {
-        if (r.status == LineStatus::Error) return false;
+        if (r.status == LineStatus::Error || r.own == LineStatus::Error) return false;
         r.include = value.toInt() == Qt::Checked;
         mark(ColInclude);
         emit dataChanged(index(idx.row(), 0), index(idx.row(), ColCount));
