@@ -437,6 +437,11 @@ void TestStoreStatements::smallQueries()
     q.raw("SELECT money as count from shouzhi where ").append(SqlClause::Equals("date", "2011-09-01"));
     QCOMPARE(s.QueryCount(q), 10);
     QCOMPARE(s.QueryCount(SqlClause::Raw("SELECT null as count")), 0);
+    // A fraction rounds to the nearest whole number, a half to the even one.
+    QCOMPARE(s.QueryCount(SqlClause::Raw("SELECT 800.5 as count")), 800);
+    QCOMPARE(s.QueryCount(SqlClause::Raw("SELECT 801.5 as count")), 802);
+    QCOMPARE(s.QueryCount(SqlClause::Raw("SELECT 800.51 as count")), 801);
+    QCOMPARE(s.QueryCount(SqlClause::Raw("SELECT -2.5 as count")), -2);
     QStringList rows{"keep"};
     s.QueryRows(SqlClause::Raw("select date,money from shouzhi order by id"), "date,money", rows);
     QCOMPARE(rows, (QStringList{"keep", "2011-09-01,10.25", "2011-09-30,1", "2011-10-01,7"}));

@@ -1,5 +1,21 @@
 #include "AccessibleNames.h"
 #include "GuiFixture.h"
+#include "app/Clock.h"
+#include "chart/TfrmChart.h"
+#include "widgets/DateBox.h"
+#include "dialogs/TfrmNewUser.h"
+#include "dialogs/TfrmShouZhiInput.h"
+#include "dialogs/TfrmTransInputFirstMoney.h"
+#include "dialogs/TfrmUserLogin.h"
+#include "import/BillReader.h"
+#include "import/TfrmBankMapping.h"
+#include "import/TfrmImport.h"
+#include "settings/IniFile.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QFile>
+#include <QTabWidget>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +34,8 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
     void unnamedInputsFindsWhatAToolCannotName();
+    void everyWindowNamesItsInputs();
+    void labelledBoxesCarryTheLabelText();
 };
 
 void TestAccessibility::unnamedInputsFindsWhatAToolCannotName()
@@ -71,6 +89,89 @@ void TestAccessibility::unnamedInputsFindsWhatAToolCannotName()
                                  "spinHidden (SpinBox): \"\"", "txtBare (EditableText): \"\"",
                                  "txtNote (EditableText): \"说明：\""}));
     QVERIFY(UnnamedInputs(other).size() == 1);
+}
+
+// Every window built so far, as assistive technology walks it: the main
+// window with all its pages, strips and floating panels, the entry dialog of
+// every view, the account dialogs and the import windows.
+void TestAccessibility::everyWindowNamesItsInputs()
+{
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    // The entry dialog in its wide window, with a quick-input slot.
+    WriteIniBool(w->User.MyIni, "shouzhi", "showextendwin", true);
+    WriteIniInteger(w->User.MyIni, "szfastinput", "count", 1);
+    WriteIniString(w->User.MyIni, "szfastinput", "slot0", "支出,餐饮,现金, ,全家,午饭");
+    QStringList unnamed, walked;
+    auto walk = [&](QWidget *window) {
+        walked << window->objectName();
+        for (const QString &u : UnnamedInputs(window)) unnamed << window->objectName() + ": " + u;
+    };
+    walk(w.get());
+    for (const char *command : {"actFuncShouZhi", "actFuncTrans", "actFuncBudget", "actFuncPrice"}) {
+        w->Action(command)->trigger();
+        OnModal<QDialog>([&](QDialog *d) {
+            walk(d);
+            d->close();
+        });
+        w->actInsertRecord->trigger();
+    }
+    TfrmTransInputFirstMoney firstMoney(*w, w.get());
+    walk(&firstMoney);
+    TMain main = fx.app.main();
+    TfrmNewUser newUser(main);
+    walk(&newUser);
+    TUser user;
+    TfrmUserLogin login(main, user);
+    walk(&login);
+    TfrmImport import(*w, w->ShouZhiStore, w->TransStore, w.get());
+    walk(&import);
+    QFile bank(QStringLiteral(VELORA_TEST_DATA) + "/import/bank.csv");
+    QVERIFY(bank.open(QIODevice::ReadOnly));
+    const QByteArray bytes = bank.readAll();
+    TfrmBankMapping mapping(bytes, ReadBill(bytes), w->Main.AppTitle, w.get());
+    walk(&mapping);
+    TfrmChart chart(w->Chart, w->AnalysisStore, w->User.ChartIni, w.get());
+    walk(&chart);
+    Clock::reset();
+    QCOMPARE(walked.size(), 12);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+// The name is the label's text without its colon, after every path that
+// builds the window.
+void TestAccessibility::labelledBoxesCarryTheLabelText()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    auto name = [](QWidget *widget) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(widget);
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    QMap<QString, QString> seen;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        for (QWidget *box : std::initializer_list<QWidget *>{d->datDate, d->cboKind, d->cboSubKind, d->txtMoney,
+                                                             d->cboPaymode, d->cboCardType, d->txtNote,
+                                                             d->cboCurrencyMark, d->txtExchangeRate,
+                                                             d->txtForeignCurrency, d->cboApplyTo})
+            seen[box->objectName()] = name(box);
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(seen.value("txtMoney"), QStringLiteral("金额"));
+    QCOMPARE(seen.value("txtNote"), QStringLiteral("说明"));
+    QCOMPARE(seen.value("datDate"), QStringLiteral("日期"));
+    QCOMPARE(seen.value("cboPaymode"), QStringLiteral("支付方式"));
+    QCOMPARE(seen.value("cboApplyTo"), QStringLiteral("分配到"));
+    QCOMPARE(seen.value("txtForeignCurrency"), QStringLiteral("外币金额"));
+    QCOMPARE(name(Find<QWidget>(w.get(), "txtSZSearchNoteKeyword")), QStringLiteral("关键字"));
+    QCOMPARE(name(Find<QWidget>(w.get(), "spinShouzhiYear")), QStringLiteral("指定年份"));
+    QCOMPARE(name(Find<QWidget>(w.get(), "btnCustomToolbar")), QStringLiteral("定义工具栏按钮"));
+    TMain main = fx.app.main();
+    TUser user;
+    TfrmUserLogin login(main, user);
+    QCOMPARE(name(Find<QWidget>(&login, "txtPassword")), QStringLiteral("密码"));
 }
 
 QTEST_MAIN(TestAccessibility)

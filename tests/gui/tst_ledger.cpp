@@ -604,7 +604,7 @@ void TestLedger::budgetCheckAndWindowFlags()
 
     TMoney budget;
     budget.Open(w->User.UserFolder, "budget");
-    budget.InsertValues({"2026", "12", "餐饮", "800.4", "0", "0", "", "", "", "", "", "", ""});
+    budget.InsertValues({"2026", "12", "餐饮", "800.5", "0", "0", "", "", "", "", "", "", ""});
     addLedger(w.get(), "2026-12-02", "支出", "100");
     addLedger(w.get(), "2026-12-03", "收入", "50"); // counts too: only the sub-category is looked at
     StoreFixture::addLedger(w->ShouZhiStore, "2026-12-03", "收入", "餐饮", "50", "", "现金", "");
@@ -624,7 +624,8 @@ void TestLedger::budgetCheckAndWindowFlags()
         d->close();
     });
     w->actInsertRecord->trigger();
-    // The budget is taken as a whole number; actual 150 of it is 18.75 %.
+    // The budget is taken as a whole number, a half to the even one (800.5 is
+    // 800); actual 150 of it is 18.75 %.
     QCOMPARE(shown, (QStringList{"800.00", "150.00", "18.75%", "0.00", "0.00", "0.00%"}));
 }
 

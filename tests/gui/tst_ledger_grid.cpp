@@ -28,6 +28,7 @@ private slots:
     void init() { Clock::set(QDateTime(QDate(2026, 12, 12), QTime(9, 0))); }
     void cleanup() { Clock::reset(); }
     void everyPathSetsUpTheGrid();
+    void clickOnEmptySpaceKeepsTheRow();
 
 private:
     static ShouZhiView *ledger(TfrmMain *w) { return static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi)); }
@@ -176,6 +177,40 @@ void TestLedgerGrid::everyPathSetsUpTheGrid()
     w->actDeleteRecord->trigger();
     expectSetUp(w.get(), "3,1,4,5", "7.25 38.00 5.00 0.50", "delete");
     QCOMPARE(Find<QLabel>(w.get(), "panYuE")->text(), QStringLiteral("余额: -50.75"));
+}
+
+void TestLedgerGrid::clickOnEmptySpaceKeepsTheRow()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-01", "支出", "餐饮", "38", "午饭", "现金", "全家");
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-02", "支出", "交通", "7.25", "打车", "现金", "全家");
+    w->Action("actFuncShouZhi")->trigger();
+    StoreGridView *view = ledger(w.get())->grid();
+    QVERIFY(ActivateWindow(w.get()));
+    view->setFocus();
+    const QRect second = view->visualRect(view->model()->index(1, 3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(view->grid()->currentRow(), 1);
+    // Below the last row, and at the right of the last column.
+    const QPoint below(second.center().x(), second.bottom() + 3 * second.height());
+    QVERIFY(!view->indexAt(below).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(view->grid()->currentRow(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(w->actEditRecord->isEnabled());
+    QVERIFY(w->actDeleteRecord->isEnabled());
+    // Change acts on the row the user sees selected.
+    QString note;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        note = d->txtNote->text();
+        d->close();
+    });
+    w->actEditRecord->trigger();
+    QCOMPARE(note, QStringLiteral("打车"));
 }
 
 QTEST_MAIN(TestLedgerGrid)

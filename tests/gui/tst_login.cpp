@@ -34,6 +34,7 @@ private slots:
     void firstStartCreatesUserThenLogsIn();
     void newUserDialogRefusals();
     void abandoningTheFirstUserEndsTheProgram();
+    void escapeInTheFirstUserDialogAsksFirst();
     void enterMovesOneBoxAtATime();
     void wrongPasswordAndUnknownNicknameGiveTheSameRefusal();
     void skipLoginLogsInWithoutTheDialog();
@@ -180,6 +181,50 @@ void TestLogin::abandoningTheFirstUserEndsTheProgram()
     QTRY_COMPARE(w.User.LoginState, int(UserAbandoned));
     QTRY_VERIFY(!w.isVisible());
     QCOMPARE(fx.app.main().GetUserCount(), 0);
+}
+
+void TestLogin::escapeInTheFirstUserDialogAsksFirst()
+{
+    GuiFixture fx;
+    TfrmMain w(fx.app.path());
+    bool stayed = false;
+    int asked = 0;
+    OnModal<TfrmNewUser>([&](TfrmNewUser *d) {
+        QVERIFY(ActivateWindow(d));
+        // A stray Esc: the question, answered No, keeps the dialog and what was typed.
+        Find<QLineEdit>(d, "txtNickName")->setText("liming");
+        Messages::setNextAnswer(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        asked = int(Messages::shown().size());
+        stayed = d->isVisible() && Find<QLineEdit>(d, "txtNickName")->text() == "liming" &&
+                 w.User.LoginState != UserAbandoned;
+        // Esc again, answered Yes: the program ends as with 放弃.
+        Messages::setNextAnswer(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    w.show();
+    QTRY_COMPARE(w.User.LoginState, int(UserAbandoned));
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(asked, 1);
+    QVERIFY(stayed);
+    QCOMPARE(Messages::shown().size(), 2);
+    QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+    QCOMPARE(fx.app.main().GetUserCount(), 0);
+
+    // Creating another user later: Esc just closes the dialog, no question.
+    GuiFixture fx2;
+    fx2.registerUser("liming", "secret1");
+    auto main = fx2.app.main();
+    TfrmNewUser d(main);
+    TUser other;
+    d.setTarget(&other);
+    OnModal<TfrmNewUser>([](TfrmNewUser *dlg) {
+        QVERIFY(ActivateWindow(dlg));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    d.exec();
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(other.LoginState, int(UserAbandoned));
 }
 
 void TestLogin::wrongPasswordAndUnknownNicknameGiveTheSameRefusal()

@@ -556,7 +556,14 @@ int TMoney::QueryCount(const SqlClause &statement)
         first = false;
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
             if (qstrcmp(sqlite3_column_name(st, c), "count") != 0) continue;
-            if (sqlite3_column_type(st, c) != SQLITE_NULL) count = int(std::llround(sqlite3_column_double(st, c)));
+            // The nearest whole number, a half to the even one (800.5 is 800).
+            if (sqlite3_column_type(st, c) != SQLITE_NULL) {
+                const double v = sqlite3_column_double(st, c);
+                double whole = std::floor(v);
+                const double rest = v - whole;
+                if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+                count = int(whole);
+            }
         }
     });
     return count;

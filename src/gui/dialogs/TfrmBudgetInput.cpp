@@ -7,6 +7,7 @@
 #include "store/TMoney.h"
 #include "users/TUser.h"
 #include "views/ViewHost.h"
+#include "widgets/Hint.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/LabelBuddy.h"
 #include "widgets/LeaveWatcher.h"
@@ -61,7 +62,7 @@ void TfrmBudgetInput::build()
     SetTag(cboYear, 1002);
     cboMonth = new QComboBox(group);
     cboMonth->setObjectName(QStringLiteral("cboMonth"));
-    cboMonth->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
+    SetHint(cboMonth, QStringLiteral("直接输入新项目，软件会自动记录。"));
     for (int m = 1; m <= 12; ++m) cboMonth->addItem(QString::number(m));
     SetTag(cboMonth, 1003);
     cboSubKind = new QComboBox(group);

@@ -3,6 +3,7 @@
 #include "app/TMain.h"
 #include "settings/VeloraError.h"
 #include "users/UserAccounts.h"
+#include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 
 #include <QGridLayout>
@@ -26,8 +27,8 @@ TfrmNewUser::TfrmNewUser(TMain &main, QWidget *parent) : QDialog(parent), m_main
     auto *grid = new QGridLayout(group);
     auto addField = [&](int row, const QString &caption, const QString &hint, QLineEdit *&edit,
                         QLabel *&validation, const QString &name, const QString &valName) {
-        auto *label = new QLabel(caption, group);
         edit = new QLineEdit(group);
+        QLabel *label = BuddyLabel(caption, edit, group);
         edit->setObjectName(name);
         validation = new QLabel(group);
         validation->setObjectName(valName);
@@ -151,4 +152,12 @@ void TfrmNewUser::abandon()
     QDialog::reject();
 }
 
-void TfrmNewUser::reject() { abandon(); }
+void TfrmNewUser::reject()
+{
+    // Esc (or closing the window) at the first start would end the program
+    // on a stray key: ask first. "放弃" itself ends it without asking.
+    if (m_endsProgram &&
+        !Messages::question(this, QStringLiteral("还没有建立用户，退出的话程序将结束。\r\n是否确认退出？")))
+        return;
+    abandon();
+}

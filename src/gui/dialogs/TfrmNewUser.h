@@ -15,8 +15,13 @@ class TfrmNewUser : public QDialog {
 public:
     TfrmNewUser(TMain &main, QWidget *parent = nullptr);
     /// The record the dialog fills: the current user at the first start, a
-    /// record of the caller's own otherwise.
-    void setTarget(TUser *user) { m_user = user; }
+    /// record of the caller's own otherwise. `endsProgram` at the first start:
+    /// leaving without a user ends the program, so Esc asks first.
+    void setTarget(TUser *user, bool endsProgram = false)
+    {
+        m_user = user;
+        m_endsProgram = endsProgram;
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -30,6 +35,7 @@ private:
 
     TMain &m_main;
     TUser *m_user = nullptr;
+    bool m_endsProgram = false;
     QLineEdit *txtNickName, *txtPassword, *txtEmail;
     QLabel *lblValNickName, *lblValPassword, *lblValEmail;
     QPushButton *btnNewUserOK, *btnClose;

@@ -12,11 +12,16 @@
 #include "settings/NumberedList.h"
 #include "settings/VeloraError.h"
 #include "store/TMoney.h"
+#include "widgets/Hint.h"
+#include "widgets/DateBox.h"
 #include "widgets/FormHelpers.h"
+#include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 #include "widgets/NumberBox.h"
 #include "widgets/WidgetInputForm.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -36,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,8 +79,9 @@ void TfrmShouZhiInput::build()
     auto *rmb = new QGroupBox(QStringLiteral("人民币收支记录"), this);
     rmb->setObjectName(QStringLiteral("groupRMB"));
     auto *g = new QGridLayout(rmb);
-    auto label = [&](const QString &text, int row, int col) {
-        auto *l = new QLabel(text, rmb);
+    // Each label is its box's buddy: the box is named by it ("金额").
+    auto label = [&](const QString &text, int row, int col, QWidget *control) {
+        QLabel *l = BuddyLabel(text, control, rmb);
         g->addWidget(l, row, col);
         return l;
     };
@@ -86,15 +93,13 @@ void TfrmShouZhiInput::build()
         if (editable) c->lineEdit()->setMaxLength(40);
         return c;
     };
-    datDate = new QDateEdit(rmb);
+    datDate = new DateBox(rmb);
     datDate->setObjectName(QStringLiteral("datDate"));
-    datDate->setCalendarPopup(true);
-    datDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     SetTag(datDate, 1002);
     cboKind = combo("cboKind", false, rmb);
     SetTag(cboKind, 1003);
     cboSubKind = combo("cboSubKind", true, rmb);
-    cboSubKind->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
+    SetHint(cboSubKind, QStringLiteral("直接输入新项目，软件会自动记录。"));
     SetTag(cboSubKind, 1004);
     txtMoney = new NumberBox(rmb);
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
@@ -114,22 +119,22 @@ void TfrmShouZhiInput::build()
     cboRepeat->setEnabled(false);
     SetTag(cboRepeat, 1009);
 
-    label(QStringLiteral("日期："), 0, 0);
+    label(QStringLiteral("日期："), 0, 0, datDate);
     g->addWidget(datDate, 0, 1);
-    label(QStringLiteral("类别："), 0, 2);
+    label(QStringLiteral("类别："), 0, 2, cboKind);
     g->addWidget(cboKind, 0, 3);
-    label(QStringLiteral("子类："), 1, 0);
+    label(QStringLiteral("子类："), 1, 0, cboSubKind);
     g->addWidget(cboSubKind, 1, 1);
-    label(QStringLiteral("金额："), 1, 2);
+    label(QStringLiteral("金额："), 1, 2, txtMoney);
     g->addWidget(txtMoney, 1, 3);
-    label(QStringLiteral("支付方式："), 2, 0);
+    label(QStringLiteral("支付方式："), 2, 0, cboPaymode);
     g->addWidget(cboPaymode, 2, 1);
-    lblCardType = label(QStringLiteral("卡种："), 2, 2);
+    lblCardType = label(QStringLiteral("卡种："), 2, 2, cboCardType);
     lblCardType->setObjectName(QStringLiteral("lblCardType"));
     g->addWidget(cboCardType, 2, 3);
-    label(QStringLiteral("说明："), 3, 0);
+    label(QStringLiteral("说明："), 3, 0, txtNote);
     g->addWidget(txtNote, 3, 1, 1, 3);
-    label(QStringLiteral("重复："), 4, 0);
+    label(QStringLiteral("重复："), 4, 0, cboRepeat);
     g->addWidget(cboRepeat, 4, 1);
     btnBudget = new QPushButton(QStringLiteral("查看预算情况"), rmb);
     btnBudget->setObjectName(QStringLiteral("btnBudget"));
@@ -154,11 +159,11 @@ void TfrmShouZhiInput::build()
     txtForeignCurrency->setShowAllDecimals(true);
     txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
     SetTag(txtForeignCurrency, 1012);
-    fg->addWidget(new QLabel(QStringLiteral("货币单位："), groupForeignCurrency), 0, 0);
+    fg->addWidget(BuddyLabel(QStringLiteral("货币单位："), cboCurrencyMark, groupForeignCurrency), 0, 0);
     fg->addWidget(cboCurrencyMark, 0, 1);
-    fg->addWidget(new QLabel(QStringLiteral("汇率："), groupForeignCurrency), 0, 2);
+    fg->addWidget(BuddyLabel(QStringLiteral("汇率："), txtExchangeRate, groupForeignCurrency), 0, 2);
     fg->addWidget(txtExchangeRate, 0, 3);
-    fg->addWidget(new QLabel(QStringLiteral("外币金额："), groupForeignCurrency), 1, 0);
+    fg->addWidget(BuddyLabel(QStringLiteral("外币金额："), txtForeignCurrency, groupForeignCurrency), 1, 0);
     fg->addWidget(txtForeignCurrency, 1, 1);
     left->addWidget(groupForeignCurrency);
 
@@ -172,9 +177,9 @@ void TfrmShouZhiInput::build()
     txtSource->setMaxLength(80);
     txtSource->setEnabled(false);
     SetTag(txtSource, 1014);
-    ag->addWidget(new QLabel(QStringLiteral("分配到："), groupAdvance), 0, 0);
+    ag->addWidget(BuddyLabel(QStringLiteral("分配到："), cboApplyTo, groupAdvance), 0, 0);
     ag->addWidget(cboApplyTo, 0, 1);
-    ag->addWidget(new QLabel(QStringLiteral("来源："), groupAdvance), 0, 2);
+    ag->addWidget(BuddyLabel(QStringLiteral("来源："), txtSource, groupAdvance), 0, 2);
     ag->addWidget(txtSource, 0, 3);
     left->addWidget(groupAdvance);
 
@@ -188,10 +193,12 @@ void TfrmShouZhiInput::build()
     auto *buttons = new QHBoxLayout;
     btnExtendWin = new QToolButton(this);
     btnExtendWin->setObjectName(QStringLiteral("btnExtendWin"));
-    btnExtendWin->setToolTip(QStringLiteral("展开或者收缩窗口"));
+    SetHint(btnExtendWin, QStringLiteral("展开或者收缩窗口"));
+    btnExtendWin->setAccessibleName(QStringLiteral("展开或者收缩窗口"));
     btnShowAdvancedInput = new QToolButton(this);
     btnShowAdvancedInput->setObjectName(QStringLiteral("btnShowAdvancedInput"));
-    btnShowAdvancedInput->setToolTip(QStringLiteral("展开或者收缩窗口"));
+    SetHint(btnShowAdvancedInput, QStringLiteral("展开或者收缩窗口"));
+    btnShowAdvancedInput->setAccessibleName(QStringLiteral("展开或者收缩窗口"));
     btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
     btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
     btnSaveQuit = new QPushButton(QStringLiteral("增加后关闭"), this);
@@ -223,12 +230,12 @@ void TfrmShouZhiInput::build()
     setup->setObjectName(QStringLiteral("tabSZFastInputSetup"));
     auto *setupHelp = new QLabel(QStringLiteral("将当前类别、子类、支付\r\n方式、卡种和分配到内容\r\n设为快速输入方式"), setup);
     setupHelp->setGeometry(10, 5, 180, 54);
-    auto *noteLabel = new QLabel(QStringLiteral("说明："), setup);
-    noteLabel->setGeometry(10, 64, 40, 22);
     auto *fastNote = new QLineEdit(setup);
+    QLabel *noteLabel = BuddyLabel(QStringLiteral("说明："), fastNote, setup);
+    noteLabel->setGeometry(10, 64, 40, 22);
     fastNote->setObjectName(QStringLiteral("txtSZFastInputNote"));
     fastNote->setMaxLength(20);
-    fastNote->setToolTip(QStringLiteral("输入该编号的说明内容"));
+    SetHint(fastNote, QStringLiteral("输入该编号的说明内容"));
     fastNote->setGeometry(50, 64, 135, 22);
     auto *setupGroup = new QGroupBox(QStringLiteral("设置到哪一个编号？"), setup);
     setupGroup->setObjectName(QStringLiteral("groupSZFastInputSetup"));
@@ -265,6 +272,11 @@ void TfrmShouZhiInput::build()
 
     lstNoteMatch = new QListWidget(this);
     lstNoteMatch->setObjectName(QStringLiteral("lstNoteMatch"));
+    lstNoteMatch->setAccessibleName(QStringLiteral("说明建议"));
+    // Reached by the down arrow from the note, never a Tab stop of its own.
+    lstNoteMatch->setFocusPolicy(Qt::ClickFocus);
+    lstNoteMatch->setUniformItemSizes(true);
+    lstNoteMatch->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstNoteMatch->hide();
 
     for (QPushButton *b : {btnSaveRecord, btnSaveQuit, btnClose, btnBudget}) b->setAutoDefault(false);
@@ -486,6 +498,12 @@ void TfrmShouZhiInput::appendNewEntry(QComboBox *box)
 
 void TfrmShouZhiInput::Save(bool quit)
 {
+    // "清除" in the calendar leaves the box without a date: a record needs one.
+    if (datDate->isEmpty()) {
+        Messages::information(this, QStringLiteral("请输入日期。"));
+        datDate->setFocus();
+        return;
+    }
     if (!cboCurrencyMark->currentText().isEmpty()) {
         if (txtExchangeRate->value() == 0) {
             Messages::information(this, QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。"));
@@ -526,6 +544,7 @@ void TfrmShouZhiInput::Save(bool quit)
     txtExchangeRate->setValue(0);
     txtForeignCurrency->setValue(0);
     txtNote->clear();
+    lstNoteMatch->hide();
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
     ++m_counter;
@@ -571,7 +590,7 @@ void TfrmShouZhiInput::buildPricePanel(QWidget *recordGroup, QGridLayout *grid)
 {
     btnPrincMode = new QToolButton(recordGroup);
     btnPrincMode->setObjectName(QStringLiteral("btnPrincMode"));
-    btnPrincMode->setToolTip(QStringLiteral("物品单价输入模式"));
+    SetHint(btnPrincMode, QStringLiteral("物品单价输入模式"));
     btnPrincMode->setAccessibleName(QStringLiteral("物品单价输入模式"));
     btnPrincMode->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     grid->addWidget(btnPrincMode, 1, 4);
@@ -607,6 +626,7 @@ void TfrmShouZhiInput::togglePricePanel()
 
 void TfrmShouZhiInput::applyWindowFlags()
 {
+    lstNoteMatch->hide();
     pageShouzhi->setVisible(m_extendWin);
     groupForeignCurrency->setVisible(m_advanced);
     groupAdvance->setVisible(m_advanced);
@@ -657,10 +677,67 @@ void TfrmShouZhiInput::noteTyped()
     m_host.guard([&] { notes = store().SuggestValues(QStringLiteral("shouzhi"), text, QStringLiteral("note")); });
     lstNoteMatch->clear();
     lstNoteMatch->addItems(notes);
-    const QPoint at = txtNote->mapTo(this, QPoint(0, txtNote->height()));
-    lstNoteMatch->setGeometry(at.x(), at.y(), txtNote->width(), TMoney::SuggestListHeight(int(notes.size())));
+    // Nothing found: no list, so the down arrow never leads into an empty one.
+    if (notes.isEmpty()) {
+        lstNoteMatch->hide();
+        return;
+    }
+    placeSuggestions();
     lstNoteMatch->raise();
     lstNoteMatch->show();
+}
+
+void TfrmShouZhiInput::placeSuggestions()
+{
+    // Fewer than seven entries: all of them, no scroll bar. More: 130 pixels
+    // or seven rows, whichever is taller, and the rest by scrolling.
+    const int n = lstNoteMatch->count();
+    const int row = n > 0 ? std::max(lstNoteMatch->sizeHintForRow(0), 1) : 0;
+    const int frame = 2 * lstNoteMatch->frameWidth();
+    int h = n < 7 ? n * row + frame : std::max(130, 7 * row + frame);
+    lstNoteMatch->setVerticalScrollBarPolicy(n < 7 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const QRect note(txtNote->mapTo(this, QPoint(0, 0)), txtNote->size());
+    // Below the note box, or above it when the window ends first; never over it.
+    int y = note.bottom() + 1;
+    if (y + h > height() && note.top() - h >= 0) y = note.top() - h;
+    else h = std::min(h, std::max(height() - y, row + frame));
+    lstNoteMatch->setGeometry(note.x(), y, note.width(), h);
+}
+
+void TfrmShouZhiInput::enterPressed(QWidget *from)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(from)) {
+        if (b->isEnabled()) b->click();
+        return;
+    }
+    QWidget *box = from;
+    if (from && qobject_cast<QComboBox *>(from->parentWidget())) box = from->parentWidget();
+    const QList<QWidget *> chain{datDate,  cboKind,         cboSubKind,      txtMoney,
+                                 cboPaymode, cboCardType,   txtNote,         cboCurrencyMark,
+                                 txtExchangeRate, txtForeignCurrency, cboApplyTo};
+    const qsizetype at = chain.indexOf(box);
+    if (at < 0) {
+        focusNextChild();
+        return;
+    }
+    for (qsizetype i = at + 1; i < chain.size(); ++i)
+        if (chain[i]->isVisible() && chain[i]->isEnabled()) {
+            chain[i]->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    btnSaveQuit->setFocus(Qt::TabFocusReason);
+}
+
+void TfrmShouZhiInput::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that no control took (a button, a tab bar): never the dialog's
+    // default button behind the user's back.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        enterPressed(focusWidget());
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmShouZhiInput::takeSuggestion()
@@ -673,6 +750,15 @@ void TfrmShouZhiInput::takeSuggestion()
 
 bool TfrmShouZhiInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut && (watched == txtNote || watched == lstNoteMatch)) {
+        // The suggestions go as soon as the focus is neither in the note nor
+        // in the list (Enter, Tab, a click, a quick-input key).
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        QWidget *to = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && to != txtNote &&
+            to != lstNoteMatch)
+            lstNoteMatch->hide();
+    }
     if (event->type() == QEvent::FocusOut && !m_inLeave && !m_closing) {
         auto *w = qobject_cast<QWidget *>(watched);
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -701,8 +787,11 @@ bool TfrmShouZhiInput::eventFilter(QObject *watched, QEvent *event)
             lstNoteMatch->setCurrentRow(0);
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            focusNextChild();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // A choice box's open list takes its own Enter.
+            if (auto *c = qobject_cast<QComboBox *>(watched); c && c->view()->isVisible()) return false;
+            enterPressed(qobject_cast<QWidget *>(watched));
             return true;
         }
     }

@@ -5,7 +5,7 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QFrame;
 class GoodsPricePanel;
 class QGroupBox;
@@ -52,7 +52,7 @@ public:
     /// Run after every save: the view requeries its grid.
     std::function<void()> AfterSave;
 
-    QDateEdit *datDate;
+    DateBox *datDate;
     QComboBox *cboKind, *cboSubKind, *cboPaymode, *cboCardType, *cboRepeat, *cboCurrencyMark, *cboApplyTo;
     NumberBox *txtMoney, *txtExchangeRate, *txtForeignCurrency;
     QLineEdit *txtNote, *txtSource;
@@ -71,6 +71,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
@@ -85,6 +86,12 @@ private:
     void takeSuggestion();
     void buildPricePanel(QWidget *recordGroup, class QGridLayout *grid);
     void togglePricePanel();
+    /// The suggestion list under the note box (above it when the window has
+    /// no room below), tall enough for its entries at the font's row height.
+    void placeSuggestions();
+    /// Enter in `from`: the next entry box, "增加后确认" after the last one; a
+    /// focused button is pressed.
+    void enterPressed(QWidget *from);
     TMoney &store() const;
 
     ViewHost &m_host;

@@ -7,6 +7,7 @@
 #include "store/TMoney.h"
 #include "users/TUser.h"
 #include "views/ViewHost.h"
+#include "widgets/Hint.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/LabelBuddy.h"
 #include "widgets/LeaveWatcher.h"
@@ -68,7 +69,7 @@ void TfrmTransInput::build()
     };
     cboFromKind = combo("cboFromKind", 1003);
     cboToKind = combo("cboToKind", 1004);
-    cboToKind->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
+    SetHint(cboToKind, QStringLiteral("直接输入新项目，软件会自动记录。"));
     txtMoney = new NumberBox(group);
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
     txtMoney->setMaxLength(12);

@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
 #include "users/UserAccounts.h"
+#include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 
 #include <QCheckBox>
@@ -35,8 +36,8 @@ TfrmUserLogin::TfrmUserLogin(TMain &main, TUser &user, QWidget *parent)
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setMaxLength(16);
     txtPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("用户昵称："), txtNickName);
-    form->addRow(QStringLiteral("密码："), txtPassword);
+    form->addRow(BuddyLabel(QStringLiteral("用户昵称："), txtNickName, group), txtNickName);
+    form->addRow(BuddyLabel(QStringLiteral("密码："), txtPassword, group), txtPassword);
     chkSkipLogin = new QCheckBox(QStringLiteral("下次跳过用户登录"), group);
     chkSkipLogin->setObjectName(QStringLiteral("chkSkipLogin"));
     form->addRow(chkSkipLogin);

@@ -48,7 +48,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QApplication>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBox>
@@ -98,6 +100,7 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
     m_update = new UpdateCheck(*this, this);
     SetCalculator(new LinuxCalculatorLauncher());
     m_facts = std::make_unique<LinuxSystemFacts>();
+    qApp->installEventFilter(this);
 
     // Design size, centred; shown maximized.
     resize(1049, 692);
@@ -323,7 +326,38 @@ void TfrmMain::activate(View *view, int code, const QString &captionSuffix)
     UpdateAvailability();
 }
 
-void TfrmMain::showStatus(const QString &text) { panMessage->setText(text); }
+void TfrmMain::showStatus(const QString &text)
+{
+    m_statusText = text;
+    panMessage->setText(text);
+}
+
+void TfrmMain::showHint(const QString &hint) { panMessage->setText(hint.isEmpty() ? m_statusText : hint); }
+
+bool TfrmMain::event(QEvent *e)
+{
+    // A control's long hint goes to the message pane, not over the other panes.
+    if (e->type() == QEvent::StatusTip) {
+        showHint(static_cast<QStatusTipEvent *>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    // The hint event of a control in a dialog stops at the dialog's window:
+    // the dialogs of this window show theirs in its status bar as well.
+    if (e->type() == QEvent::StatusTip && watched != this) {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && w->isWindow())
+            for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+                if (p == this) {
+                    showHint(static_cast<QStatusTipEvent *>(e)->tip());
+                    return true;
+                }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
 
 TMoney *TfrmMain::sharedStore(const QString &table)
 {
@@ -399,7 +433,7 @@ void TfrmMain::RunShowStep()
     m_showStepStarted = m_showStepRan = true;
     try {
         if (Main.GetUserCount() == 0) {
-            frmNewUser->setTarget(&User);
+            frmNewUser->setTarget(&User, true);
             frmNewUser->exec();
             if (User.LoginState == UserAbandoned) {
                 close();

@@ -137,6 +137,9 @@ public:
     QLabel *panShouru = nullptr, *panZhichu = nullptr, *panYuE = nullptr, *lblDateRange = nullptr;
 
 protected:
+    bool event(QEvent *e) override;
+    /// The long hints of the controls of the window's dialogs, too.
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -175,4 +178,9 @@ private:
     bool m_showStepStarted = false; ///< the show step ran or is queued
     bool m_showStepRan = false;     ///< RunShowStep has begun: never again this run
     bool m_closed = false;
+    /// What the message pane shows when no control's hint is up.
+    QString m_statusText;
+    /// The long hint of the control under the pointer in the message pane;
+    /// none: the status text again.
+    void showHint(const QString &hint);
 };

@@ -4,6 +4,7 @@
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
+#include "widgets/Hint.h"
 #include "widgets/GridModel.h"
 #include "widgets/HintToolButton.h"
 #include "widgets/LabelBuddy.h"
@@ -79,16 +80,16 @@ void PriceView::buildSearchStrip()
     txtPriceGoodsName = new QLineEdit(group);
     txtPriceGoodsName->setObjectName(QStringLiteral("txtPriceGoodsName"));
     txtPriceGoodsName->setMaxLength(30);
-    txtPriceGoodsName->setToolTip(QStringLiteral("需要搜索的说明内容关键字"));
+    SetHint(txtPriceGoodsName, QStringLiteral("需要搜索的说明内容关键字"));
     auto *search = new QPushButton(QStringLiteral("搜索"), group);
     search->setObjectName(QStringLiteral("btnPriceGoodsSearch"));
-    search->setToolTip(QStringLiteral("开始搜索符合说明内容条件的收支记录"));
+    SetHint(search, QStringLiteral("开始搜索符合说明内容条件的收支记录"));
     g->addWidget(BuddyLabel(QStringLiteral("关键字："), txtPriceGoodsName, group));
     g->addWidget(txtPriceGoodsName);
     g->addWidget(search);
     auto *close = new QPushButton(QStringLiteral("关闭"), panPriceSearch);
     close->setObjectName(QStringLiteral("btnPriceSearchClose"));
-    close->setToolTip(QStringLiteral("关闭搜索工具栏"));
+    SetHint(close, QStringLiteral("关闭搜索工具栏"));
     h->addWidget(group);
     h->addStretch();
     h->addWidget(close);

@@ -9,6 +9,7 @@
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
+#include "widgets/HintToolButton.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/GridModel.h"
 #include "widgets/StoreGridView.h"
@@ -86,12 +87,10 @@ void SZKindView::buildToolbar()
         b->setPopupMode(QToolButton::InstantPopup);
         return menu;
     };
+    // A shared command's button keeps its hint when the command changes.
     auto shared = [&](const char *name, const char *action, const QString &hint) {
-        auto *b = new QToolButton(toolbarSZK);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setDefaultAction(m_host.sharedAction(QString::fromLatin1(action)));
-        b->setToolTip(hint);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        auto *b = new HintToolButton(QString::fromLatin1(name), m_host.sharedAction(QString::fromLatin1(action)), hint,
+                                     toolbarSZK);
         toolbarSZK->addWidget(b);
         return b;
     };

@@ -8,6 +8,9 @@
 #include "settings/IniFile.h"
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
+#include "widgets/Hint.h"
+#include "widgets/LabelBuddy.h"
+#include "widgets/HintToolButton.h"
 #include "widgets/MessageService.h"
 #include "widgets/NumberBox.h"
 #include "widgets/StoreGridView.h"
@@ -99,12 +102,10 @@ void ShouZhiView::buildToolbar()
     toolbarShouZhi->setObjectName(QStringLiteral("toolbarShouZhi"));
     toolbarShouZhi->setIconSize(QSize(16, 16));
     QStyle *st = style();
+    // Each button keeps its own hint when its command changes (enabled,
+    // image), which would otherwise give it the command's caption as tooltip.
     auto button = [&](const char *name, QAction *action, const QString &hint) {
-        auto *b = new QToolButton(toolbarShouZhi);
-        b->setObjectName(QString::fromLatin1(name));
-        if (action) b->setDefaultAction(action);
-        b->setToolTip(hint);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        auto *b = new HintToolButton(QString::fromLatin1(name), action, hint, toolbarShouZhi);
         toolbarShouZhi->addWidget(b);
         return b;
     };
@@ -217,19 +218,19 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setDate(QDate(1900, 1, 1));
     }
-    g->addWidget(new QLabel(QStringLiteral("指定年份："), panShouZhiDateRange), 0, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("指定年份："), spinShouzhiYear, panShouZhiDateRange), 0, 0);
     g->addWidget(spinShouzhiYear, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("指定月份："), panShouZhiDateRange), 0, 2);
+    g->addWidget(BuddyLabel(QStringLiteral("指定月份："), spinShouzhiMonth, panShouZhiDateRange), 0, 2);
     g->addWidget(spinShouzhiMonth, 0, 3);
-    g->addWidget(new QLabel(QStringLiteral("开始日期："), panShouZhiDateRange), 1, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("开始日期："), dateShouZhiBegin, panShouZhiDateRange), 1, 0);
     g->addWidget(dateShouZhiBegin, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("结束日期："), panShouZhiDateRange), 1, 2);
+    g->addWidget(BuddyLabel(QStringLiteral("结束日期："), dateShouZhiEnd, panShouZhiDateRange), 1, 2);
     g->addWidget(dateShouZhiEnd, 1, 3);
     auto *buttons = new QHBoxLayout;
     auto add = [&](const char *name, const QString &caption, const QString &hint) {
         auto *b = new QPushButton(caption, panShouZhiDateRange);
         b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
+        SetHint(b, hint);
         buttons->addWidget(b);
         return b;
     };
@@ -283,7 +284,8 @@ void ShouZhiView::buildDayStrip()
     h->setContentsMargins(4, 2, 4, 2);
     trackSZDay = new QSlider(Qt::Horizontal, panShouZhiDay);
     trackSZDay->setObjectName(QStringLiteral("trackSZDay"));
-    trackSZDay->setToolTip(QStringLiteral("日期轴|拖动滑块查看每一天的收支记录"));
+    SetHint(trackSZDay, QStringLiteral("日期轴|拖动滑块查看每一天的收支记录"));
+    trackSZDay->setAccessibleName(QStringLiteral("日期轴"));
     trackSZDay->setTickPosition(QSlider::TicksBelow);
     trackSZDay->setTickInterval(1);
     trackSZDay->setPageStep(1);
@@ -299,9 +301,9 @@ void ShouZhiView::buildDayStrip()
     close->setObjectName(QStringLiteral("btnSZCDayClose"));
     h->addWidget(trackSZDay, 1);
     h->addWidget(spinSZDayYear);
-    h->addWidget(new QLabel(QStringLiteral("年"), panShouZhiDay));
+    h->addWidget(BuddyLabel(QStringLiteral("年"), spinSZDayYear, panShouZhiDay));
     h->addWidget(spinSZDayMonth);
-    h->addWidget(new QLabel(QStringLiteral("月"), panShouZhiDay));
+    h->addWidget(BuddyLabel(QStringLiteral("月"), spinSZDayMonth, panShouZhiDay));
     h->addWidget(ok);
     h->addWidget(close);
     panShouZhiDay->hide();
@@ -326,7 +328,7 @@ void ShouZhiView::buildSearchStrip()
     txtSZSearchNoteKeyword->setMaxLength(30);
     auto *noteButton = new QPushButton(QStringLiteral("搜索"), noteGroup);
     noteButton->setObjectName(QStringLiteral("btnSZSearchNote"));
-    ng->addWidget(new QLabel(QStringLiteral("关键字："), noteGroup));
+    ng->addWidget(BuddyLabel(QStringLiteral("关键字："), txtSZSearchNoteKeyword, noteGroup));
     ng->addWidget(txtSZSearchNoteKeyword);
     ng->addWidget(noteButton);
 
@@ -339,14 +341,15 @@ void ShouZhiView::buildSearchStrip()
     cboSZSearchMoney->setObjectName(QStringLiteral("cboSZSearchMoney"));
     cboSZSearchMoney->addItems({QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("等于"), QStringLiteral("介于")});
     cboSZSearchMoney->setCurrentIndex(0);
-    lblSZSearchMoney2 = new QLabel(QStringLiteral("和 金额："), moneyGroup);
-    lblSZSearchMoney2->setObjectName(QStringLiteral("lblSZSearchMoney2"));
+    cboSZSearchMoney->setAccessibleName(QStringLiteral("搜索方式"));
     txtSZSearchMoney2 = new NumberBox(moneyGroup);
     txtSZSearchMoney2->setObjectName(QStringLiteral("txtSZSearchMoney2"));
     txtSZSearchMoney2->setDisplayFormat(QStringLiteral(",#.##"));
+    lblSZSearchMoney2 = BuddyLabel(QStringLiteral("和 金额："), txtSZSearchMoney2, moneyGroup);
+    lblSZSearchMoney2->setObjectName(QStringLiteral("lblSZSearchMoney2"));
     auto *moneyButton = new QPushButton(QStringLiteral("搜索"), moneyGroup);
     moneyButton->setObjectName(QStringLiteral("btnSZSearchMoney"));
-    mg->addWidget(new QLabel(QStringLiteral("金额："), moneyGroup));
+    mg->addWidget(BuddyLabel(QStringLiteral("金额："), txtSZSearchMoney1, moneyGroup));
     mg->addWidget(txtSZSearchMoney1);
     mg->addWidget(cboSZSearchMoney);
     mg->addWidget(lblSZSearchMoney2);

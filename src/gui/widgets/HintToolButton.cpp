@@ -1,5 +1,7 @@
 #include "HintToolButton.h"
 
+#include "Hint.h"
+
 #include <QAction>
 #include <QActionEvent>
 
@@ -21,7 +23,7 @@ void HintToolButton::actionEvent(QActionEvent *e)
 void HintToolButton::applyHint()
 {
     if (m_hint.isEmpty()) return;
-    setToolTip(m_hint);
+    SetHint(this, m_hint);
     const QAction *a = defaultAction();
-    setAccessibleName(a && !a->text().isEmpty() ? QString() : m_hint);
+    setAccessibleName(a && !a->text().isEmpty() ? QString() : HintShort(m_hint));
 }

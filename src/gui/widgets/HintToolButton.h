@@ -7,7 +7,8 @@ class QAction;
 /// several toolbars ("增加" adds a transfer on one, a budget on another) keeps
 /// each button's hint, also after the command changes (enabled, caption),
 /// which would otherwise give the button the command's tooltip back. A button
-/// whose command has no caption carries its hint as accessible name.
+/// whose command has no caption carries its hint as accessible name. A hint
+/// "short|long" shows as SetHint gives it (Hint.h).
 class HintToolButton : public QToolButton {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "store/StoreGrid.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 StoreGridView::StoreGridView(QWidget *parent) : QTableView(parent)
 {
@@ -92,4 +93,27 @@ void StoreGridView::widenColumnsToFit(int maxRows)
         for (int r = tail; r < rows; ++r) need = std::max(need, measure(r, c));
         if (need > h->sectionSize(c)) h->resizeSection(c, need);
     }
+}
+
+// A click on the empty space below the rows or beside the columns keeps the
+// current row selected: change and delete act on a row the user can see.
+void StoreGridView::mousePressEvent(QMouseEvent *e)
+{
+    m_pressOnEmpty = !indexAt(e->position().toPoint()).isValid();
+    if (m_pressOnEmpty) {
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void StoreGridView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_pressOnEmpty) {
+        m_pressOnEmpty = false;
+        e->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(e);
 }

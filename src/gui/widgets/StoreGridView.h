@@ -26,6 +26,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     void applyColumns();
@@ -33,4 +35,5 @@ private:
 
     StoreGrid *m_grid;
     GridModel *m_model;
+    bool m_pressOnEmpty = false;
 };
