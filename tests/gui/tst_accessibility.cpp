@@ -3,7 +3,12 @@
 #include "app/Clock.h"
 #include "chart/TfrmChart.h"
 #include "widgets/DateBox.h"
+#include "widgets/NumberBox.h"
+#include "backup/TfrmBackup.h"
+#include "dialogs/TfrmFundInput.h"
 #include "dialogs/TfrmNewUser.h"
+#include "mainwindow/TfrmMain.h"
+#include "setup/TfrmSetup.h"
 #include "dialogs/TfrmShouZhiInput.h"
 #include "dialogs/TfrmTransInputFirstMoney.h"
 #include "dialogs/TfrmUserLogin.h"
@@ -134,8 +139,15 @@ void TestAccessibility::everyWindowNamesItsInputs()
     walk(&mapping);
     TfrmChart chart(w->Chart, w->AnalysisStore, w->User.ChartIni, w.get());
     walk(&chart);
+    TfrmFundInput fund(*w, w->FundStore, w.get());
+    walk(&fund);
+    walk(w->frmSetup);
+    TfrmBackup backup(w->User, w.get());
+    walk(&backup);
     Clock::reset();
-    QCOMPARE(walked.size(), 12);
+    QCOMPARE(walked, (QStringList{"frmMain", "frmShouZhiInput", "frmTransInput", "frmBudgetInput", "frmPriceInput",
+                                  "frmTransInputFirstMoney", "frmNewUser", "frmUserLogin", "frmImport",
+                                  "frmBankMapping", "frmChart", "frmFundInput", "TfrmSetup", "frmBackup"}));
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 }
 
@@ -145,10 +157,7 @@ void TestAccessibility::labelledBoxesCarryTheLabelText()
 {
     GuiFixture fx;
     auto w = fx.loggedIn();
-    auto name = [](QWidget *widget) {
-        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(widget);
-        return i ? i->text(QAccessible::Name) : QString();
-    };
+    auto name = [](QWidget *widget) { return AccessibleName(widget); };
     QMap<QString, QString> seen;
     OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
         for (QWidget *box : std::initializer_list<QWidget *>{d->datDate, d->cboKind, d->cboSubKind, d->txtMoney,

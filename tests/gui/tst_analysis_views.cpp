@@ -672,9 +672,10 @@ void TestAnalysisViews::annualToolbarAndOpening()
     auto *spin = Find<QSpinBox>(w.get(), "spinMAKYear");
     QCOMPARE(spin->minimum(), 1900);
     QCOMPARE(spin->maximum(), 3000);
-    QVERIFY(spin->toolTip().contains("选择后请点击"));
-    QVERIFY(spin->toolTip().contains("color:#800000\">支出年度分析</span>"));
-    QCOMPARE(spin->statusTip(), QStringLiteral("选择需要进行收支年度分析的年份"));
+    // Short part as the tool tip, the long help in the status bar without its colour marks.
+    QCOMPARE(spin->toolTip(), QStringLiteral("选择需要进行收支年度分析的年份"));
+    QCOMPARE(spin->statusTip(), QStringLiteral("选择需要进行收支年度分析的年份， 选择后请点击\"支出年度分析\"或者 "
+                                               "\"收入年度分析\"按钮重新进行计算。"));
 
     add(w.get(), "2011-03-08", "支出", "服装", "299");
     add(w.get(), "2011-03-09", "收入", "工资", "5000");

@@ -55,6 +55,15 @@ private:
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(dialog, &key);
     }
+    /// Types text as an input method delivers it: one key event per character,
+    /// carrying the character (QTest's key clicks take Latin-1 only).
+    static void typeText(QWidget *box, const QString &text)
+    {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
     static void addNotes(TfrmMain *w, const QStringList &notes)
     {
         for (const QString &n : notes)
@@ -284,7 +293,7 @@ void TestEntryDialog::noFocusStopIsInvisible()
         QVERIFY(ActivateWindow(d));
         // The suggestion list is up while the note is typed into.
         d->txtNote->setFocus();
-        QTest::keyClicks(d->txtNote, "饭");
+        typeText(d->txtNote, QStringLiteral("饭"));
         QVERIFY(d->lstNoteMatch->isVisible());
         d->datDate->setFocus();
         QWidget *first = focused();
@@ -303,7 +312,9 @@ void TestEntryDialog::noFocusStopIsInvisible()
     w->actInsertRecord->trigger();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
     QVERIFY2(stops.contains("btnSaveQuit"), qPrintable(stops.join(u' ')));
-    QCOMPARE(stops.contains("btnSlot0"), wide);
+    // The wide window opens on the quick-input set-up page: its controls are stops, the slot page's are not.
+    QCOMPARE(stops.contains("btnSZFastInputSave"), wide);
+    QVERIFY(!stops.contains("btnSlot0"));
     QVERIFY(!stops.contains("lstNoteMatch"));
 }
 
@@ -332,7 +343,7 @@ void TestEntryDialog::noteSuggestionsHideWhenTheFocusLeaves()
         QVERIFY(ActivateWindow(d));
         d->txtMoney->setValue(1);
         d->txtNote->setFocus();
-        QTest::keyClicks(d->txtNote, "饭");
+        typeText(d->txtNote, QStringLiteral("饭"));
         shown = d->lstNoteMatch->isVisible();
         if (how == "enter") {
             QTest::keyClick(d->txtNote, Qt::Key_Return);
@@ -382,7 +393,7 @@ void TestEntryDialog::noteSuggestionsShowEveryEntryBesideTheNote()
             for (const QString &typed : {QStringLiteral("饭"), QStringLiteral("买菜")}) {
                 d->txtNote->setFocus();
                 d->txtNote->clear();
-                QTest::keyClicks(d->txtNote, typed);
+                typeText(d->txtNote, typed);
                 QListWidget *l = d->lstNoteMatch;
                 QVERIFY(l->isVisible());
                 QTest::qWait(20);

@@ -538,7 +538,8 @@ void TestLedger::noteSuggestions()
         d->txtNote->setText("饭");
         QTest::keyClick(d->txtNote, Qt::Key_End);
         for (int i = 0; i < d->lstNoteMatch->count(); ++i) items << d->lstNoteMatch->item(i)->text();
-        height = d->lstNoteMatch->height();
+        // Three entries: three rows at the font's real row height, no scroll bar.
+        height = d->lstNoteMatch->height() - (3 * d->lstNoteMatch->sizeHintForRow(0) + 2 * d->lstNoteMatch->frameWidth());
         QVERIFY(d->lstNoteMatch->isVisible());
         QTest::keyClick(d->txtNote, Qt::Key_Down);
         QVERIFY(d->lstNoteMatch->hasFocus());
@@ -552,7 +553,7 @@ void TestLedger::noteSuggestions()
     });
     w->actInsertRecord->trigger();
     QCOMPARE(items, (QStringList{"早饭", "晚饭", "午饭"}));
-    QCOMPARE(height, 45);
+    QCOMPARE(height, 0);
     QCOMPARE(taken, QStringLiteral("早饭"));
     QVERIFY(hiddenAfterDelete);
 }

@@ -1,10 +1,12 @@
 #include "GuiFixture.h"
+#include "mainwindow/TfrmMain.h"
 #include "views/View.h"
 #include "widgets/StoreGridView.h"
 #include "store/StoreGrid.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QStackedWidget>
 
 // A view the frame has never heard of, registered with one line: the frame
 // opens it, shows its panes, runs its entry dialog, deletes through it and

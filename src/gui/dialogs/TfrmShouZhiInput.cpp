@@ -795,7 +795,9 @@ bool TfrmShouZhiInput::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::KeyRelease && watched == txtNote) {
+    // Only while the note holds the focus: the release of the key that moved
+    // the focus away (Tab, a quick-input key) is no typing.
+    if (event->type() == QEvent::KeyRelease && watched == txtNote && txtNote->hasFocus()) {
         const int k = static_cast<QKeyEvent *>(event)->key();
         if (k != Qt::Key_Down && k != Qt::Key_Up && k != Qt::Key_Return && k != Qt::Key_Enter) noteTyped();
     }

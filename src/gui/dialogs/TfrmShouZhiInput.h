@@ -1,11 +1,12 @@
 #pragma once
+#include "widgets/DateBox.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 
 class QComboBox;
-class DateBox;
 class QFrame;
 class GoodsPricePanel;
 class QGroupBox;

@@ -7,6 +7,7 @@
 #include "users/TUser.h"
 #include "widgets/FrozenColumnsGridView.h"
 #include "widgets/GridModel.h"
+#include "widgets/Hint.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,16 +22,6 @@ const QColor kLightGreen(0xC0, 0xDC, 0xC0);
 const QString kExpense = QStringLiteral("支出");
 const QString kIncome = QStringLiteral("收入");
 
-// A hint "short|long": the tool tip shows the long part, its colour marks
-// ([MAROON] … [BLACK]) drawn as colours; the status bar the short part.
-QString HintToolTip(const QString &hint)
-{
-    QString text = hint.section(u'|', 1).toHtmlEscaped();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    text.replace(QStringLiteral("[MAROON]"), QStringLiteral("<span style=\"color:#800000\">"));
-    text.replace(QStringLiteral("[BLACK]"), QStringLiteral("</span>"));
-    return QStringLiteral("<p style=\"white-space:pre\">") + text + QStringLiteral("</p>");
-}
 } // namespace
 
 MakView::MakView(ViewHost &host, TMAK &store, QWidget *parent) : View(host, parent), m_store(store)
@@ -89,9 +80,8 @@ void MakView::buildToolbar()
     spinMAKYear->setObjectName(QStringLiteral("spinMAKYear"));
     spinMAKYear->setRange(1900, 3000);
     spinMAKYear->setValue(Clock::today().year());
-    spinMAKYear->setToolTip(HintToolTip(hint));
-    spinMAKYear->setStatusTip(hint.section(u'|', 0, 0));
-    spinMAKYear->setAccessibleDescription(hint.section(u'|', 0, 0));
+    SetHint(spinMAKYear, hint);
+    spinMAKYear->setAccessibleDescription(spinMAKYear->statusTip());
     lblMAKYear->setBuddy(spinMAKYear);
     spinMAKYear->setAccessibleName(QStringLiteral("年份"));
     RzToolbar3->addWidget(spinMAKYear);

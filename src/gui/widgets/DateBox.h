@@ -21,8 +21,13 @@ public:
     QPushButton *todayButton() const { return m_today; }
     QPushButton *clearButton() const { return m_clear; }
 
+    /// Opens the calendar, as a click on the arrow does.
+    void openCalendar();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Alt+Down, Alt+Up and F4 open the calendar, as they open a choice box's list.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void choose(const QDate &date);

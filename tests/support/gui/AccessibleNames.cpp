@@ -71,6 +71,22 @@ bool nameLacking(QObject *o, QAccessible::Role role, const QString &name)
     return false;
 }
 
+// The name a screen reader speaks. A choice box on Linux reports its current
+// value as its name and is named by the label that points at it (the label
+// relation), as the reader does it.
+QString spokenName(QAccessibleInterface *iface)
+{
+    if (iface->role() != QAccessible::ComboBox) return iface->text(QAccessible::Name);
+    if (auto *w = qobject_cast<QWidget *>(iface->object()); w && !w->accessibleName().isEmpty())
+        return w->accessibleName();
+    for (const auto &rel : iface->relations(QAccessible::Label)) {
+        QString text = rel.first->text(QAccessible::Name).trimmed();
+        while (text.endsWith(u'：') || text.endsWith(u':')) text.chop(1);
+        if (!text.isEmpty()) return text;
+    }
+    return {};
+}
+
 void walk(QAccessibleInterface *iface, QStringList &out, int depth)
 {
     if (!iface || !iface->isValid() || depth > 64) return;
@@ -78,7 +94,7 @@ void walk(QAccessibleInterface *iface, QStringList &out, int depth)
     if (qtInternal(o)) return;
     const QAccessible::Role role = iface->role();
     if (o && (isInput(role) || isButton(role))) {
-        const QString name = iface->text(QAccessible::Name);
+        const QString name = spokenName(iface);
         if (nameLacking(o, role, name)) out << describe(o, role, name);
     }
     if (isLeaf(role)) return;
@@ -87,6 +103,12 @@ void walk(QAccessibleInterface *iface, QStringList &out, int depth)
 }
 
 } // namespace
+
+QString AccessibleName(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? spokenName(iface) : QString();
+}
 
 QStringList UnnamedInputs(QWidget *root)
 {

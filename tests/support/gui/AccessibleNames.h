@@ -21,3 +21,7 @@ class QWidget;
 ///
 ///     QVERIFY2(UnnamedInputs(&dialog).isEmpty(), qPrintable(UnnamedInputs(&dialog).join("\n")));
 QStringList UnnamedInputs(QWidget *root);
+
+/// The name a screen reader speaks for `widget`: its accessible name, for a
+/// choice box the text of the label that is its buddy (without the colon).
+QString AccessibleName(QWidget *widget);
