@@ -497,6 +497,19 @@ private slots:
             QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("跳过"));
             QCOMPARE(m->index(0, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
             QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("早点铺子")), qPrintable(d->lblImportStatus->text()));
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("本账单中 1 行")), qPrintable(d->lblImportStatus->text()));
+            // A rule on the bill's own kind of line says how many lines it takes in.
+            d->grdImport->setCurrentIndex(m->index(2, ColNote)); // 扫二维码付款
+            d->btnRuleKindTransfer->click();
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("分类 包含“扫二维码付款” → 转账（本账单中 1 行）")),
+                     qPrintable(d->lblImportStatus->text()));
+            QCOMPARE(cell(d, 2, ColKind), QStringLiteral("转账"));
+            d->tabImport->setCurrentIndex(1);
+            d->lstRules->setCurrentRow(1);
+            Messages::setNextAnswer(true);
+            d->btnDeleteRule->click();
+            d->tabImport->setCurrentIndex(0);
+            QCOMPARE(cell(d, 2, ColKind), QStringLiteral("支出"));
             // The grid's context menu holds the same commands.
             QAction *toTransfer = d->grdImport->findChild<QAction *>(QStringLiteral("actRuleTransfer"));
             QVERIFY(toTransfer && d->grdImport->actions().contains(toTransfer));

@@ -718,7 +718,14 @@ void TfrmImport::KeepActionRule(RuleAction action, RuleField field)
     reproposeAll();
     QStringList said;
     for (const ImportRule &rule : kept) said << rule.describe();
-    setStatus(QStringLiteral("已保存规则：%1。以后导入时同样处理，可在“映射规则”中删除。").arg(said.join(QStringLiteral("；"))));
+    // How far the rule reaches in this bill: a rule on a broad category
+    // ("商户消费") would take in every purchase, and the user should see that.
+    int reached = 0;
+    for (const ImportRow &r : std::as_const(m_rows))
+        reached += std::any_of(kept.cbegin(), kept.cend(), [&](const ImportRule &rule) { return rule.matches(r.line); });
+    setStatus(QStringLiteral("已保存规则：%1（本账单中 %2 行）。以后导入时同样处理，可在“映射规则”中删除。")
+                  .arg(said.join(QStringLiteral("；")))
+                  .arg(reached));
 }
 
 void TfrmImport::AmountRefused(int row, const QString &text)
