@@ -1,4 +1,5 @@
 #include "TfrmBudgetInput.h"
+#include "RecordSave.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -120,18 +121,10 @@ void TfrmBudgetInput::build()
     help->setObjectName(QStringLiteral("lblHelp"));
     outer->addWidget(help);
 
-    auto *buttons = new QHBoxLayout;
-    btnSaveQuit = new QPushButton(QStringLiteral("增加后确认"), this);
-    btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
-    btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
-    btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
-    btnClose = new QPushButton(QStringLiteral("取消"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addStretch();
-    buttons->addWidget(btnSaveQuit);
-    buttons->addWidget(btnSaveRecord);
-    buttons->addWidget(btnClose);
-    outer->addLayout(buttons);
+    btnSaveQuit = NamedButton(QStringLiteral("增加后确认"), "btnSaveQuit", this);
+    btnSaveRecord = NamedButton(QStringLiteral("继续增加"), "btnSaveRecord", this);
+    btnClose = NamedButton(QStringLiteral("取消"), "btnClose", this);
+    outer->addLayout(RightButtonRow({btnSaveQuit, btnSaveRecord, btnClose}));
     setTabOrder(cboYear, cboMonth);
     setTabOrder(cboMonth, cboSubKind);
     setTabOrder(cboSubKind, txtMoneyBudget);
@@ -288,16 +281,7 @@ void TfrmBudgetInput::Save(bool quit)
             return;
         }
     }
-    const bool ok = m_host.guard([this] {
-        if (m_store.EditMode == EditChange) m_store.UpdateFromForm();
-        else m_store.InsertFromForm();
-        if (AfterSave) AfterSave();
-        else {
-            m_store.BuildSelect();
-            m_store.OpenQuery();
-        }
-    });
-    if (!ok) return;
+    if (!WriteRecord(m_host, m_store, AfterSave)) return;
     if (quit) {
         accept();
         return;

@@ -1,4 +1,5 @@
 #include "TfrmPriceInput.h"
+#include "RecordSave.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -95,18 +96,10 @@ void TfrmPriceInput::build()
     help->setObjectName(QStringLiteral("lblHelp"));
     outer->addWidget(help);
 
-    auto *buttons = new QHBoxLayout;
-    btnSaveQuit = new QPushButton(QStringLiteral("增加后关闭"), this);
-    btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
-    btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
-    btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addStretch();
-    buttons->addWidget(btnSaveQuit);
-    buttons->addWidget(btnSaveRecord);
-    buttons->addWidget(btnClose);
-    outer->addLayout(buttons);
+    btnSaveQuit = NamedButton(QStringLiteral("增加后关闭"), "btnSaveQuit", this);
+    btnSaveRecord = NamedButton(QStringLiteral("继续增加"), "btnSaveRecord", this);
+    btnClose = NamedButton(QStringLiteral("关闭"), "btnClose", this);
+    outer->addLayout(RightButtonRow({btnSaveQuit, btnSaveRecord, btnClose}));
     // The order a price is read in: date, goods, price, per unit, note.
     setTabOrder(datDate, cboGoodsName);
     setTabOrder(cboGoodsName, txtMoney);
@@ -223,22 +216,8 @@ void TfrmPriceInput::Save(bool quit)
             return;
         }
     }
-    if (txtMoney->value() == 0) {
-        if (!Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
-            txtMoney->setFocus();
-            return;
-        }
-    }
-    const bool ok = m_host.guard([this] {
-        if (m_store.EditMode == EditChange) m_store.UpdateFromForm();
-        else m_store.InsertFromForm();
-        if (AfterSave) AfterSave();
-        else {
-            m_store.BuildSelect();
-            m_store.OpenQuery();
-        }
-    });
-    if (!ok) return;
+    if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
+    if (!WriteRecord(m_host, m_store, AfterSave)) return;
     if (quit) {
         accept();
         return;

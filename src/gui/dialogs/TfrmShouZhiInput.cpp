@@ -1,4 +1,5 @@
 #include "TfrmShouZhiInput.h"
+#include "RecordSave.h"
 
 #include "GoodsPricePanel.h"
 #include "QuickInputSlots.h"
@@ -517,24 +518,8 @@ void TfrmShouZhiInput::Save(bool quit)
         }
         txtMoney->setValue(Amount::fromDouble(txtForeignCurrency->value() * txtExchangeRate->value()).toDouble());
     }
-    if (txtMoney->value() == 0) {
-        if (!Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
-            txtMoney->setFocus();
-            return;
-        }
-    }
-    const bool ok = m_host.guard([this] {
-        if (store().EditMode == EditChange) store().UpdateFromForm();
-        else store().InsertFromForm();
-        // The view behind the dialog shows the saved record at once, with
-        // its grid set up, ordered and totalled as after any query.
-        if (AfterSave) AfterSave();
-        else {
-            store().BuildSelect();
-            store().OpenQuery();
-        }
-    });
-    if (!ok) return;
+    if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
+    if (!WriteRecord(m_host, store(), AfterSave)) return;
     if (quit) {
         accept();
         return;

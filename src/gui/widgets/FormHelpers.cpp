@@ -3,8 +3,10 @@
 #include "settings/NumberedList.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace {
 qint64 g_tagSequence = 0;
@@ -97,4 +99,19 @@ bool SelectComboText(QComboBox *box, const QString &text)
     box->setCurrentIndex(-1);
     if (box->isEditable()) box->setEditText(QString());
     return false;
+}
+
+QPushButton *NamedButton(const QString &text, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QHBoxLayout *RightButtonRow(std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget *b : buttons) row->addWidget(b);
+    return row;
 }

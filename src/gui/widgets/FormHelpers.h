@@ -1,9 +1,13 @@
 #pragma once
 #include <QString>
 
+#include <initializer_list>
+
 class QObject;
 class QComboBox;
+class QHBoxLayout;
 class QListWidget;
+class QPushButton;
 class QWidget;
 
 /// Gives a control its number (the `tag` property); the order of the calls is
@@ -31,3 +35,8 @@ void SaveListBoxToList(QListWidget *list, const QString &group, const QString &f
 /// Selects the first item equal to `text` ignoring case; none (and an empty
 /// text) when there is no such item. Returns whether one was found.
 bool SelectComboText(QComboBox *box, const QString &text);
+
+/// A push button with its caption and object name.
+QPushButton *NamedButton(const QString &text, const char *name, QWidget *parent);
+/// A row of buttons at the right end, in the order given.
+QHBoxLayout *RightButtonRow(std::initializer_list<QWidget *> buttons);
