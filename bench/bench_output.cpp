@@ -7,6 +7,7 @@
 #include "app/Clock.h"
 #include "mainwindow/TfrmMain.h"
 #include "print/GridReport.h"
+#include "print/TfrmPrintPreview.h"
 #include "settings/IniFile.h"
 #include "store/CsvExport.h"
 #include "store/StoreGrid.h"
@@ -85,6 +86,16 @@ void benchSize(int n, bool fullPreview)
     });
     std::printf("%-40s %9d %10.2f   (absolute; target 1000 ms)\n", "preview: first page laid out and painted", n, first);
     report("preview: first page / reading the rows", n, first, read, 1.0);
+    // The preview window as the command opens it: laid out on the printer,
+    // the first page painted and shown on screen.
+    const double window = MedianMs(runs, [&] {
+        TfrmPrintPreview preview(grid, w.windowTitle(), &w);
+        preview.show();
+        QApplication::processEvents();
+        preview.hide();
+    });
+    std::printf("%-40s %9d %10.2f   (absolute; target 1000 ms)\n", "preview: window with its first page", n, window);
+    report("preview window / reading the rows", n, window, read, 1.0);
     if (fullPreview) {
         // Every page recorded, as Qt's preview dialog does before it shows.
         QPrinter printer(QPrinter::HighResolution);

@@ -21,3 +21,6 @@ XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_impor
 echo
 echo "== verified backups =="
 build/bench/bench_backup "$@"
+echo
+echo "== print preview and CSV export =="
+XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_output "$@"

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 EACH=${1:-15}
 [ $# -gt 0 ] && shift
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_inifile fuzz_list fuzz_fielddefs fuzz_manifest fuzz_values fuzz_fundlist fuzz_fundreply fuzz_bill)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_inifile fuzz_list fuzz_fielddefs fuzz_manifest fuzz_values fuzz_fundlist fuzz_fundreply fuzz_bill fuzz_updateinfo fuzz_systemfacts)
 B=build-fuzz
 LAUNCHER=""
 command -v ccache >/dev/null 2>&1 && LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"

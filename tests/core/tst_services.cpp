@@ -26,6 +26,8 @@ private slots:
     void aboutLinesFromInjectedFacts();
     void linuxFactsFromProcFiles();
     void frequencyFromCpufreqWhenCpuinfoHasNone();
+    void figuresBeyondReasonSayNothing_data();
+    void figuresBeyondReasonSayNothing();
     void calculatorFoundStartedAndEnded();
     void noCalculatorInstalled();
     void updateInfo_data();
@@ -79,6 +81,40 @@ void TestServices::frequencyFromCpufreqWhenCpuinfoHasNone()
     QCOMPARE(f.cpuFrequency, QStringLiteral("1500"));
     QCOMPARE(f.cpuId, QStringLiteral("ARMv7 Processor rev 4 (v7l)"));
     QCOMPARE(f.cpuCount, 1);
+}
+
+void TestServices::figuresBeyondReasonSayNothing_data()
+{
+    QTest::addColumn<QByteArray>("cpuinfo");
+    QTest::addColumn<QByteArray>("meminfo");
+    QTest::addColumn<QByteArray>("cpufreq");
+    QTest::addColumn<QString>("cpuHz");
+    QTest::addColumn<QString>("memory");
+    const QByteArray one = "processor\t: 0\n";
+    QTest::newRow("frequency beyond any clock") << one << QByteArray() << QByteArray(120, '5') + "0001\n"
+                                                << "CPU主频：*1" << "物理内存：0 K";
+    QTest::newRow("cpuinfo nonsense, cpufreq kept") << one + "cpu MHz\t: 1e300\n" << QByteArray() << QByteArray("2400000")
+                                                    << "CPU主频：2400*1" << "物理内存：0 K";
+    QTest::newRow("negative frequency") << one + "cpu MHz\t: -2400\n" << QByteArray() << QByteArray()
+                                        << "CPU主频：*1" << "物理内存：0 K";
+    QTest::newRow("memory beyond bytes") << one << QByteArray("MemTotal: 9223372036854775807 kB\n") << QByteArray()
+                                         << "CPU主频：*1" << "物理内存：0 K";
+    QTest::newRow("negative memory") << one << QByteArray("MemTotal: -2097152 kB\n") << QByteArray()
+                                     << "CPU主频：*1" << "物理内存：0 K";
+    QTest::newRow("largest memory counted") << one << QByteArray("MemTotal: 9007199254740991 kB\n") << QByteArray()
+                                            << "CPU主频：*1" << "物理内存：9,007,199,254,740,991 K";
+}
+
+void TestServices::figuresBeyondReasonSayNothing()
+{
+    QFETCH(QByteArray, cpuinfo);
+    QFETCH(QByteArray, meminfo);
+    QFETCH(QByteArray, cpufreq);
+    const SystemFacts f = ParseSystemFacts({QByteArray(), cpuinfo, meminfo, cpufreq});
+    QVERIFY(f.memoryBytes >= 0);
+    const AboutLines l = FormatAboutLines(f);
+    QTEST(l.cpuHz, "cpuHz");
+    QTEST(l.memory, "memory");
 }
 
 void TestServices::calculatorFoundStartedAndEnded()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 /// The facts about the computer the about box shows.
@@ -29,6 +30,16 @@ public:
 private:
     QString m_root;
 };
+
+/// The texts the Linux facts are read from: /etc/os-release, /proc/cpuinfo,
+/// /proc/meminfo and cpufreq's cpuinfo_max_freq (kHz).
+struct SystemFactsTexts {
+    QByteArray osRelease, cpuinfo, meminfo, cpufreqKhz;
+};
+/// The facts those texts give, nothing taken from the running machine: a
+/// frequency in whole MHz (digits only) or empty, counts and sizes never
+/// negative, a text of any length or content read without fault.
+SystemFacts ParseSystemFacts(const SystemFactsTexts &texts);
 
 /// The four lines of the about box.
 struct AboutLines {
