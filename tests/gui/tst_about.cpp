@@ -5,8 +5,11 @@
 #include "platform/SystemFacts.h"
 #include "settings/IniFile.h"
 #include "views/View.h"
+#include "widgets/StoreGridView.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -61,6 +64,7 @@ private slots:
     void noCalculator();
     void desktopCalculatorFromThePath();
     void groupBarCommandsWork();
+    void groupBarReachedFromTheKeyboard();
 };
 
 void TestAbout::aboutBoxWithInjectedFacts()
@@ -185,6 +189,29 @@ void TestAbout::groupBarCommandsWork()
     for (const char *name : {"actFuncSetup", "actFuncCalc", "actFuncCheckUpdate", "actFuncAbout", "actFuncExportCSV",
                              "actFuncPrint", "actFuncPrintPreview", "actFuncCustomToolbar"})
         QVERIFY2(w->Action(name)->isEnabled(), name);
+}
+
+void TestAbout::groupBarReachedFromTheKeyboard()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *bar = Find<QToolBox>(w.get(), "barMain");
+    QAbstractButton *header = nullptr;
+    for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton") && b->text() == QStringLiteral("设置")) header = b;
+    QVERIFY(header);
+    // Tab from the ledger's grid reaches the header of a closed group …
+    w->ViewFor(ViewShouZhi)->gridView()->setFocus();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != header; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), header);
+    // … Space opens the group, and the next Tab is on its first command.
+    QTest::keyClick(header, Qt::Key_Space);
+    QCOMPARE(bar->currentIndex(), 2);
+    QTest::keyClick(header, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Find<QToolButton>(w.get(), "btnBar_actFuncSetup"));
 }
 
 QTEST_MAIN(TestAbout)

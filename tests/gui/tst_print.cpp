@@ -9,6 +9,7 @@
 #include "views/ShouZhiView.h"
 #include "widgets/StoreGridView.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QLabel>
 #include <QPainter>
@@ -128,14 +129,20 @@ void TestPrint::previewPagesAndSheet()
             for (int x = 0; x < img.width(); x += 2) ink += qGray(img.pixel(x, y)) < 128;
         QVERIFY(ink > 200);
         ActivateWindow(d);
-        QTest::keyClick(d, Qt::Key_PageDown);
+        // The keys go where the user's keys go: to the widget with the focus.
+        auto key = [&](Qt::Key k) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && d->isAncestorOf(focus));
+            QTest::keyClick(focus, k);
+        };
+        key(Qt::Key_PageDown);
         QCOMPARE(d->currentPage(), 1);
         QCOMPARE(d->spinPreviewPage->value(), 2);
-        QTest::keyClick(d, Qt::Key_End);
+        key(Qt::Key_End);
         QCOMPARE(d->currentPage(), pages - 1);
-        QTest::keyClick(d, Qt::Key_PageDown); // past the end: stays
+        key(Qt::Key_PageDown); // past the end: stays
         QCOMPARE(d->currentPage(), pages - 1);
-        QTest::keyClick(d, Qt::Key_Home);
+        key(Qt::Key_Home);
         QCOMPARE(d->currentPage(), 0);
         d->spinPreviewPage->setValue(3);
         QCOMPARE(d->currentPage(), 2);

@@ -414,6 +414,8 @@ void TestSetup::passwordRules()
     QCOMPARE(d->focusWidget(), d->txtPassword);
     QTest::keyClicks(d->txtPassword, password);
     QCOMPARE(d->lblValPassword->text(), label);
+    // A "*" shows for each character typed.
+    QCOMPARE(d->txtPassword->displayText(), QString(password.size(), u'*'));
     QTest::keyClick(d->txtPassword, Qt::Key_Return);
     QTest::keyClicks(d->txtRePassword, again);
     QTest::keyClick(d->txtRePassword, Qt::Key_Return);

@@ -53,6 +53,8 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -227,6 +229,27 @@ void TfrmMain::createGroupBar()
         if (QString::fromUtf8(g.caption) == QStringLiteral("基金管理"))
             barMain->setItemIcon(at, style()->standardIcon(QStyle::SP_DriveNetIcon)); // the special group
     }
+    // The group headers are Tab stops too (Space opens a group), so every
+    // command of the bar is reached from the keyboard: each header is
+    // followed by the commands of its group.
+    // The style draws no focus mark on flat buttons: the bar shows its own.
+    barMain->setStyleSheet(QStringLiteral("QToolButton:focus { border: 1px dotted palette(text); }"
+                                          "QToolBox::tab:focus { border: 1px dotted palette(text); }"));
+    QList<QAbstractButton *> headers;
+    for (QAbstractButton *b : barMain->findChildren<QAbstractButton *>())
+        if (b->inherits("QToolBoxButton")) headers << b; // in the order of the groups
+    QWidget *previous = nullptr;
+    for (int i = 0; i < headers.size() && i < barMain->count(); ++i) {
+        headers[i]->setFocusPolicy(Qt::TabFocus);
+        if (previous) QWidget::setTabOrder(previous, headers[i]);
+        previous = headers[i];
+        for (QToolButton *command : barMain->widget(i)->findChildren<QToolButton *>()) {
+            QWidget::setTabOrder(previous, command);
+            previous = command;
+        }
+    }
+    // The frames the bar puts around each group are no stop of their own.
+    for (QAbstractScrollArea *frame : barMain->findChildren<QAbstractScrollArea *>()) frame->setFocusPolicy(Qt::NoFocus);
 }
 
 void TfrmMain::createPages()

@@ -133,6 +133,10 @@ TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &tit
         resize(std::min(avail.width(), 1000), std::max(400, avail.height() - 60));
     }
     relayout();
+    // The page has the focus at first: Home, End, PageUp and PageDown turn
+    // the pages (the page box would take them for its own text).
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFocus();
 }
 
 TfrmPrintPreview::~TfrmPrintPreview() = default;

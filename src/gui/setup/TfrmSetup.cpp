@@ -263,6 +263,7 @@ QWidget *TfrmSetup::buildUserPage()
         auto *e = new QLineEdit(password);
         e->setObjectName(QString::fromLatin1(name));
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*" for each character
         return e;
     };
     txtOldPassword = box("txtOldPassword");
