@@ -1,4 +1,5 @@
 #include "TfrmFundInput.h"
+#include "RecordSave.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -588,21 +589,8 @@ void TfrmFundInput::appendNewEntry(QComboBox *box, const QString &list)
 
 void TfrmFundInput::Save(bool quit)
 {
-    if (txtFundMoney->amount().units() == 0 &&
-        !Messages::question(this, QStringLiteral("请确认是否要输入一条金额为零的记录？"))) {
-        txtFundMoney->setFocus();
-        return;
-    }
-    const bool ok = m_host.guard([this] {
-        if (m_store.EditMode == EditChange) m_store.UpdateFromForm();
-        else m_store.InsertFromForm();
-        if (AfterSave) AfterSave();
-        else {
-            m_store.BuildSelect();
-            m_store.OpenQuery();
-        }
-    });
-    if (!ok) return;
+    if (!ConfirmZeroAmount(this, txtFundMoney, txtFundMoney->amount().units() == 0)) return;
+    if (!WriteRecord(m_host, m_store, AfterSave)) return;
     if (quit) {
         accept();
         return;
