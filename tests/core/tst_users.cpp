@@ -1,6 +1,7 @@
 #include "TempAppFolder.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "users/ChartIniUpgrade.h"
 #include "users/UserAccounts.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ private slots:
     void templatesBindFillsAnEmptySection();
     void templatesExtensionTestIsExact();
     void missingTemplateSkipped();
+    void chartLabelsUpgraded_data();
+    void chartLabelsUpgraded();
 };
 
 void TestUsers::validation_data()
@@ -251,6 +254,64 @@ void TestUsers::missingTemplateSkipped()
     QVERIFY(QFile::exists(u.ListIni));
     UpdateUserTemplates(main, u);
     QVERIFY(!QFile::exists(u.UserFolder + "gone.ini"));
+}
+
+void TestUsers::chartLabelsUpgraded_data()
+{
+    // A user's chart.ini before and after login: the labels of the payment-mode
+    // and currency charts as first shipped are corrected, anything the user
+    // chose stays, and the copy reaches the template's version.
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QStringList>("labels"); // XLabel of chart_3503, chart_3504, chart_3508 afterwards
+    const QString ownTitles = "[chart_3503]\r\nChartTitle=我的支付方式\r\nSeriesType=4001\r\nXLabel=cartype\r\nYValues=money\r\n"
+                              "[chart_3504]\r\nChartTitle=收入方式\r\nSeriesType=4000\r\nXLabel=cartype\r\nYValues=money\r\n"
+                              "[chart_3508]\r\nChartTitle=外币\r\nSeriesType=4002\r\nXLabel=currencymark\r\nYValues=money\r\n";
+    QTest::newRow("as first shipped") << "[version]\r\nver=1\r\ncopymode=over\r\n" + ownTitles
+                                      << QStringList{"paymode", "paymode", "subkind"};
+    QTest::newRow("no version") << ownTitles << QStringList{"paymode", "paymode", "subkind"};
+    QTest::newRow("labels the user chose")
+        << "[version]\r\nver=1\r\n[chart_3503]\r\nXLabel=kind\r\n[chart_3504]\r\nXLabel= cartype \r\n[chart_3508]\r\nXLabel=money\r\n"
+        << QStringList{"kind", "paymode", "money"};
+    QTest::newRow("already corrected, then chosen again")
+        << "[version]\r\nver=2\r\n" + ownTitles << QStringList{"cartype", "cartype", "currencymark"};
+    QTest::newRow("sections missing arrive from the template")
+        << "[version]\r\nver=1\r\n[chart_3500]\r\nChartTitle=每天\r\n" << QStringList{"paymode", "paymode", "subkind"};
+}
+
+void TestUsers::chartLabelsUpgraded()
+{
+    QFETCH(QString, copy);
+    QFETCH(QStringList, labels);
+    TempAppFolder app;
+    const TMain main = app.main();
+    TUser u;
+    QCOMPARE(RegisterNewUser(main, "abcd", "pass1", "", u), NewUserOutcome::Created);
+    TempAppFolder::writeIni(u.ChartIni, copy);
+    const bool hadOwn = copy.contains("我的支付方式");
+    // As the login runs them: the labels first, then the templates.
+    UpgradeChartLabels(u);
+    UpdateUserTemplates(main, u);
+    QStringList got;
+    for (const char *section : {"chart_3503", "chart_3504", "chart_3508"}) got << ReadIniString(u.ChartIni, section, "XLabel", "");
+    QCOMPARE(got, labels);
+    QCOMPARE(ReadIniInteger(u.ChartIni, "version", "ver", 0), ReadIniInteger(app.config() + "chart.ini", "version", "ver", 0));
+    QVERIFY(ReadIniInteger(u.ChartIni, "version", "ver", 0) >= 2);
+    // Every chart has its section after the upgrade; the user's own titles and kinds stay.
+    if (!copy.contains("ver=2"))
+        for (int id = 3500; id <= 3510; ++id) QVERIFY(IniSectionExists(u.ChartIni, QStringLiteral("chart_%1").arg(id)));
+    if (hadOwn) {
+        QCOMPARE(ReadIniString(u.ChartIni, "chart_3503", "ChartTitle", ""), QStringLiteral("我的支付方式"));
+        QCOMPARE(ReadIniInteger(u.ChartIni, "chart_3503", "SeriesType", 0), 4001);
+        QCOMPARE(ReadIniInteger(u.ChartIni, "chart_3508", "SeriesType", 0), 4002);
+    }
+    if (copy.contains("每天")) QCOMPARE(ReadIniString(u.ChartIni, "chart_3500", "ChartTitle", ""), QStringLiteral("每天"));
+    // A second login changes nothing more.
+    const QByteArray once = [&] { QFile f(u.ChartIni); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    UpgradeChartLabels(u);
+    UpdateUserTemplates(main, u);
+    QFile f(u.ChartIni);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), once);
 }
 
 QTEST_GUILESS_MAIN(TestUsers)

@@ -23,6 +23,7 @@
 #include "settings/VeloraError.h"
 #include "store/CsvExport.h"
 #include "store/StoreGrid.h"
+#include "users/ChartIniUpgrade.h"
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
 #include "views/FundListView.h"
@@ -490,6 +491,8 @@ void TfrmMain::prepareLoggedIn()
         User.LoginState = LoginRefused;
         return;
     }
+    // Labels of charts a copy of chart.ini names wrongly, before the templates raise its version.
+    UpgradeChartLabels(User);
     UpdateUserTemplates(Main, User);
     // A payment-mode list of exactly the three built-in modes gains the prepaid card (s4, then count).
     if (ReadList(User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode")).size() == 3)
