@@ -57,11 +57,18 @@ private slots:
     void rangeAndSearchOfTheLedger();
     void averagesAndEmptyResult();
     void rowColours();
+    void largeExpenseColour_data();
+    void largeExpenseColour();
     void wideAmountsOfManyDays();
     void assigneeSubmenus();
     void chartSeries_data();
     void chartSeries();
     void chartDefaultsAndAssigneeTitle();
+    void chartLabels_data();
+    void chartLabels();
+    void pieRuns_data();
+    void pieRuns();
+    void pieOfManyDays();
     void chartTools();
     void szkToolbarLayoutSavedAndRestored();
     void annualToolbarAndOpening();
@@ -339,6 +346,45 @@ void TestAnalysisViews::rowColours()
     QCOMPARE(view->gridView()->model()->data(i, Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0));
 }
 
+void TestAnalysisViews::largeExpenseColour_data()
+{
+    // One assignee's expense against the large-expense amount: pink from the
+    // amount on, the amount itself included, exact to the fen whatever the
+    // binary sum of the records.
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QString>("showbig");
+    QTest::addColumn<bool>("pink");
+    QTest::newRow("a fen below") << QStringList{"999.99"} << "1000" << false;
+    QTest::newRow("exactly the amount") << QStringList{"1000"} << "1000" << true;
+    QTest::newRow("a fen above") << QStringList{"1000.01"} << "1000" << true;
+    // 835.77 + 71.07 + 93.16 is 999.9999999999999 in binary: shown 1,000.00, pink.
+    QTest::newRow("three records summing to the amount") << QStringList{"835.77", "71.07", "93.16"} << "1000" << true;
+    QTest::newRow("three records a fen below") << QStringList{"835.77", "71.07", "93.15"} << "1000" << false;
+    QTest::newRow("another amount, exactly") << QStringList{"200.3", "50.2"} << "250.5" << true;
+    QTest::newRow("another amount, a fen below") << QStringList{"250.49"} << "250.5" << false;
+}
+
+void TestAnalysisViews::largeExpenseColour()
+{
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, showbig);
+    QFETCH(bool, pink);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    for (const QString &a : amounts) add(w.get(), "2011-09-01", "支出", "餐饮", a);
+    WriteIniString(w->User.MyIni, "shouzhi", "showbig", showbig);
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKApplytoZhihu0")->trigger();
+    auto *view = szk(w.get());
+    QCOMPARE(szkGrid(w.get())->rowCount(), 1);
+    view->gridView()->repaint(); // reads the large-expense settings
+    QCOMPARE(view->RowColour(0), pink ? QColor(0xFF, 0x98, 0xD0) : QColor(0xFF, 0xE4, 0xD0));
+    // The daily analysis of the same day colours it the same way.
+    Find<QAction>(w.get(), "actSZKDayZhichu")->trigger();
+    view->gridView()->repaint();
+    QCOMPARE(view->RowColour(0), pink ? QColor(0xFF, 0x98, 0xD0) : QColor(0xFF, 0xE4, 0xD0));
+}
+
 void TestAnalysisViews::wideAmountsOfManyDays()
 {
     // A daily analysis of thousands of days: the largest amount, last in the
@@ -554,6 +600,137 @@ void TestAnalysisViews::chartDefaultsAndAssigneeTitle()
         d->close();
     });
     w->findChild<QAction *>("actSZKChart")->trigger();
+}
+
+void TestAnalysisViews::pieRuns_data()
+{
+    // The slices of a pie: a point each while there are few, neighbours
+    // joined into slices of at least half a degree when there are thousands.
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("slices");
+    QTest::addColumn<int>("firstCount"); // points in the first slice
+    auto same = [](int n, double v) { return QList<double>(n, v); };
+    QTest::newRow("few") << QList<double>{5, -3, 0, 7} << 4 << 1;
+    QTest::newRow("500 points, one each") << same(500, 0.01) << 500 << 1;
+    QTest::newRow("720 equal points, one each") << same(720, 2) << 720 << 1;
+    QTest::newRow("1440 equal points, pairs") << same(1440, 2) << 720 << 2;
+    QTest::newRow("7305 equal days") << same(7305, 1.5) << 665 << 11;
+    QList<double> rising;
+    for (int i = 0; i < 7305; ++i) rising << 1 + i % 50;
+    std::sort(rising.begin(), rising.end()); // the amount order of the grid
+    QTest::newRow("7305 days in amount order") << rising << 676 << 203; // the 147 days of 1 and 56 of 2
+    QList<double> refunds = same(3000, 1);
+    refunds.front() = -3000; // a refund as large as all the rest: half the pie, one slice
+    QTest::newRow("a large refund first") << refunds << 335 << 1;
+    QTest::newRow("all zero") << same(600, 0) << 1 << 600;
+}
+
+void TestAnalysisViews::pieRuns()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(int, slices);
+    QFETCH(int, firstCount);
+    const QList<TfrmChart::PieRun> runs = TfrmChart::PieRuns(values);
+    QCOMPARE(int(runs.size()), slices);
+    QVERIFY(runs.size() <= TfrmChart::kMaxPieSlices + 1);
+    QCOMPARE(runs.front().count, firstCount);
+    // Every point in exactly one slice, in order; sums and sizes kept, so
+    // the angles of the pie are those of the points.
+    int next = 0;
+    double whole = 0, size = 0, sum = 0, value = 0;
+    for (double v : values) {
+        whole += std::fabs(v);
+        sum += v;
+    }
+    for (const TfrmChart::PieRun &r : runs) {
+        QCOMPARE(r.first, next);
+        QVERIFY(r.count >= 1);
+        double s = 0, a = 0;
+        for (int i = r.first; i < r.first + r.count; ++i) {
+            s += values[i];
+            a += std::fabs(values[i]);
+        }
+        QCOMPARE(r.value, s);
+        QCOMPARE(r.size, a);
+        next += r.count;
+        size += r.size;
+        value += r.value;
+    }
+    QCOMPARE(next, int(values.size()));
+    QVERIFY(std::fabs(size - whole) < 1e-6 && std::fabs(value - sum) < 1e-6);
+}
+
+void TestAnalysisViews::pieOfManyDays()
+{
+    // Years of days as a pie: the slices come as joined runs of days, the
+    // points stay every day of the grid.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    {
+        SqliteTransaction tx(w->ShouZhiStore.Connection());
+        for (int d = 0; d < 2000; ++d)
+            add(w.get(), QDate(2005, 1, 1).addDays(d).toString("yyyy-MM-dd"), "支出", "餐饮", QString::number(1 + d % 50));
+        tx.commit();
+    }
+    WriteIniInteger(w->User.ChartIni, "chart_3500", "SeriesType", 4001);
+    w->Action("actFuncSZKind")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QCOMPARE(int(d->PointValues().size()), 2000);
+        QVERIFY(d->pieSeries1->isVisible());
+        const QList<TfrmChart::PieRun> runs = TfrmChart::PieRuns(d->PointValues());
+        QCOMPARE(d->pieSeries1->count(), int(runs.size()));
+        QVERIFY(d->pieSeries1->count() > 300 && d->pieSeries1->count() <= TfrmChart::kMaxPieSlices + 1);
+        // 40 days of each amount from 1 to 50: the whole is 51,000.
+        QCOMPARE(d->pieSeries1->sum(), 51000.0);
+        QCOMPARE(d->pieSeries1->slices().front()->color(), TfrmChart::PointColour(0));
+        QCOMPARE(d->pieSeries1->slices()[1]->color(), TfrmChart::PointColour(runs[1].first));
+        QVERIFY(!d->pieSeries1->slices().back()->isLabelVisible());
+        QVERIFY(!d->chart()->legend()->isVisible());
+        // The picture is drawn.
+        const QImage img = d->ChartImage();
+        std::set<QRgb> colours;
+        for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 3) colours.insert(img.pixel(x, img.height() / 2));
+        QVERIFY(colours.size() > 5);
+        // Over to the bars and back: every day a bar, then the pie again.
+        d->btnBar->click();
+        QCOMPARE(d->barseries1->barSets()[0]->count(), 2000);
+        QCOMPARE(d->pieSeries1->count(), 0);
+        d->btnPie->click();
+        QCOMPARE(d->pieSeries1->count(), int(runs.size()));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
+void TestAnalysisViews::chartLabels_data()
+{
+    // The charts of the shipped chart.ini name their points by something that tells them apart.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("payment modes, expense") << "actSZKPaymodeZhichu" << QStringList{"信用卡", "现金"};
+    QTest::newRow("payment modes, income") << "actSZKPaymodeShouru" << QStringList{"现金", "借记卡"};
+    QTest::newRow("currency") << "actSZKCurrency" << QStringList{"餐饮"};
+    QTest::newRow("assignees") << "actSZKApplytoZhihu0" << QStringList{"全家", "孩子"};
+    QTest::newRow("income sub-categories") << "actSZKShouRu" << QStringList{"奖金", "工资"};
+}
+
+void TestAnalysisViews::chartLabels()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, labels);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), command)->trigger();
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(d->PointLabels(), labels);
+        d->close();
+    });
+    szk(w.get())->ShowChart();
 }
 
 void TestAnalysisViews::chartTools()

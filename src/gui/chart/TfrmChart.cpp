@@ -270,6 +270,36 @@ QColor TfrmChart::PointColour(int i)
     return palette[((i % n) + n) % n];
 }
 
+QList<TfrmChart::PieRun> TfrmChart::PieRuns(const QList<double> &values)
+{
+    QList<PieRun> runs;
+    const int n = int(values.size());
+    double whole = 0;
+    for (double v : values) whole += std::fabs(v);
+    if (n <= kMaxMarkedPoints) {
+        runs.reserve(n);
+        for (int i = 0; i < n; ++i) runs << PieRun{i, 1, values[i], std::fabs(values[i])};
+        return runs;
+    }
+    // Thousands of points would be slices narrower than a pixel, each a
+    // drawing item of its own: neighbouring points join into one slice until
+    // it fills half a degree of the pie. The angles stay exact.
+    const double least = whole / kMaxPieSlices;
+    PieRun run{0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        if (run.count == 0) run.first = i;
+        ++run.count;
+        run.value += values[i];
+        run.size += std::fabs(values[i]);
+        if (run.size > 0 && run.size >= least) {
+            runs << run;
+            run = PieRun{i + 1, 0, 0, 0};
+        }
+    }
+    if (run.count > 0) runs << run;
+    return runs;
+}
+
 void TfrmChart::Draw()
 {
     // A chart of thousands of points takes a moment.
@@ -331,21 +361,22 @@ void TfrmChart::Draw()
         // room of its size and keeps its sign in the mark.
         double whole = 0;
         for (double v : m_values) whole += std::fabs(v);
+        const QList<PieRun> runs = PieRuns(m_values);
         QList<QPieSlice *> slices;
-        slices.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            auto *slice = new QPieSlice(FormatNumber(m_values[i], QStringLiteral(",#0.00")), std::fabs(m_values[i]));
+        slices.reserve(runs.size());
+        for (const PieRun &run : runs) {
+            auto *slice = new QPieSlice(FormatNumber(run.value, QStringLiteral(",#0.00")), run.size);
             // Slices of a pie of thousands are slivers: a gradient and an
             // outline would not show on them, and cost their drawing time.
             if (marks) {
-                slice->setBrush(sliceBrush(PointColour(i)));
+                slice->setBrush(sliceBrush(PointColour(run.first)));
                 slice->setPen(QPen(Qt::white, 1));
             } else {
-                slice->setBrush(PointColour(i));
+                slice->setBrush(PointColour(run.first));
                 slice->setPen(Qt::NoPen);
             }
             // A mark where it can be read: slices of at least 1.5 per cent.
-            slice->setLabelVisible(marks && whole > 0 && std::fabs(m_values[i]) / whole >= 0.015);
+            slice->setLabelVisible(marks && whole > 0 && run.size / whole >= 0.015);
             slices << slice;
         }
         // The legend names each slice by its label, while the slices show

@@ -45,6 +45,20 @@ public:
     /// More points than this are drawn without value marks: their marks
     /// could not be told apart, and thousands of marks take seconds to lay out.
     static constexpr int kMaxMarkedPoints = 500;
+    /// A pie of more points than kMaxMarkedPoints joins neighbouring points
+    /// into slices of at least one kMaxPieSlices-th of the pie (half a degree),
+    /// so it has at most kMaxPieSlices + 1 slices.
+    static constexpr int kMaxPieSlices = 720;
+    /// A run of neighbouring points drawn as one slice of the pie: from point
+    /// `first`, `count` points, their sum and the room they take (the sum of
+    /// their sizes).
+    struct PieRun {
+        int first, count;
+        double value, size;
+    };
+    /// The slices of a pie of `values`: one per point while every point can
+    /// be told apart (up to kMaxMarkedPoints), else runs of neighbours.
+    static QList<PieRun> PieRuns(const QList<double> &values);
     /// A pie of more slices than this has no legend: the entries would not fit.
     static constexpr int kMaxLegendEntries = 15;
 
