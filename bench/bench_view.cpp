@@ -35,6 +35,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,7 +86,9 @@ void benchSize(int n)
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(base, "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;", nullptr, nullptr, nullptr);
     Clock::set(QDateTime(QDate(2015, 6, 15), QTime(9, 0)));
-    const int runs = n >= 1000000 ? 3 : 5;
+    // BENCH_RUNS=9 bench_view 1000000: more runs for steadier medians.
+    const int runs = qEnvironmentVariableIsSet("BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
+                                                             : (n >= 1000000 ? 3 : 5);
 
     TfrmMain w(app);
     w.show();

@@ -69,6 +69,7 @@ private slots:
     void pieRuns_data();
     void pieRuns();
     void pieOfManyDays();
+    void barMarksFitAboveTheBars();
     void chartTools();
     void szkToolbarLayoutSavedAndRestored();
     void annualToolbarAndOpening();
@@ -505,6 +506,7 @@ void TestAnalysisViews::chartSeries()
                 QCOMPARE(set->at(0), 1537.3);
                 QCOMPARE(set->at(1), 24.71);
                 QVERIFY(d->barseries1->isLabelsVisible());
+                QCOMPARE(d->barseries1->barSets()[0]->pen().style(), Qt::SolidLine);
                 QCOMPARE(d->axisX->categoriesLabels(), (QStringList{"餐饮", "通讯", "交通"}));
                 // Each bar its own colour, once the chart is laid out and drawn.
                 auto distinct = [&] {
@@ -696,6 +698,8 @@ void TestAnalysisViews::pieOfManyDays()
         // Over to the bars and back: every day a bar, then the pie again.
         d->btnBar->click();
         QCOMPARE(d->barseries1->barSets()[0]->count(), 2000);
+        // Bars narrower than a pixel or two show their colour, not an outline.
+        QCOMPARE(d->barseries1->barSets()[0]->pen().style(), Qt::NoPen);
         QCOMPARE(d->pieSeries1->count(), 0);
         d->btnPie->click();
         QCOMPARE(d->pieSeries1->count(), int(runs.size()));
@@ -731,6 +735,36 @@ void TestAnalysisViews::chartLabels()
         d->close();
     });
     szk(w.get())->ShowChart();
+}
+
+void TestAnalysisViews::barMarksFitAboveTheBars()
+{
+    // Two dozen sub-categories: the marks stand on their side above the bars,
+    // and the highest one still fits below the top of the chart.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    for (int i = 0; i < 24; ++i) add(w.get(), "2011-09-01", "支出", QStringLiteral("子类%1").arg(i), QString::number(26.61 + i * 29.7));
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QVERIFY(d->barseries1->isVisible());
+        QTRY_VERIFY(d->chart()->plotArea().height() > 0);
+        QTRY_COMPARE(d->barseries1->labelsAngle(), -90.0);
+        QVERIFY(d->barseries1->isLabelsVisible());
+        const QFontMetrics fm(d->barseries1->barSets()[0]->labelFont());
+        const double hi = d->PointValues().back();
+        const double mark = fm.horizontalAdvance(QString::number(hi, 'g', 15));
+        auto room = [&] {
+            const double h = d->chart()->plotArea().height();
+            return (1 - (hi - d->axisY->min()) / (d->axisY->max() - d->axisY->min())) * h;
+        };
+        QTRY_VERIFY2(room() >= mark, qPrintable(QStringLiteral("%1 px above the bar, %2 needed").arg(room()).arg(mark)));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
 }
 
 void TestAnalysisViews::chartTools()

@@ -408,7 +408,6 @@ void TfrmChart::Draw()
         auto *set = new QBarSet(m_settings.YValues);
         set->append(m_values);
         set->setBrush(barBrush(PointColour(0)));
-        set->setPen(QPen(QColor(0x40, 0x40, 0x40), 0));
         set->setLabelColor(Qt::black);
         barseries1->append(set);
         barseries1->setVisible(true);
@@ -460,8 +459,27 @@ void TfrmChart::updateBarMarks()
     const double perBar = width / std::max(n, 1);
     const bool upright = perBar >= widest + 4;
     const bool sideways = !upright && perBar >= fm.height() + 2;
+    const bool marks = n <= kMaxMarkedPoints && (upright || sideways);
     barseries1->setLabelsAngle(upright ? 0 : -90);
-    barseries1->setLabelsVisible(n <= kMaxMarkedPoints && (upright || sideways));
+    barseries1->setLabelsVisible(marks);
+    // A bar a few pixels wide would be all outline: only its colour then.
+    if (!barseries1->barSets().isEmpty())
+        barseries1->barSets()[0]->setPen(perBar * barseries1->barWidth() >= 4 ? QPen(QColor(0x40, 0x40, 0x40), 0)
+                                                                                : QPen(Qt::NoPen));
+    // Room above the highest bar for its mark: a mark on its side is as tall
+    // as the amount is wide, more than the axis leaves above the bar.
+    const double height = m_chart->plotArea().height();
+    double hi = 0;
+    for (double v : m_values) hi = std::max(hi, v);
+    if (!marks || height <= 0 || hi <= 0) return;
+    const double room = ((upright ? fm.height() : widest) + 8) / height;
+    if (room >= 0.8) return;
+    const double lo = axisY->min();
+    const double top = lo + (hi - lo) / (1 - room);
+    if (axisY->max() >= top) return;
+    // A higher top lays the chart out again and comes back here with room to spare.
+    axisY->setMax(top);
+    axisY->applyNiceNumbers();
 }
 
 void TfrmChart::updateLineColours()
