@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -156,17 +157,26 @@ void benchSize(int n)
     TMoney &a = w.AnalysisStore;
     for (const rSZKind &k : SZKindTable()) {
         const QString applyTo = QStringLiteral("全家");
-        const double ms = MedianMs(runs, [&] {
-            szk->RunAnalysis(k.Id, applyTo);
-            QApplication::processEvents();
-        });
+        szk->RunAnalysis(k.Id, applyTo);
         a.PrepareAnalysis();
         QString select = a.SqlText.mid(a.SqlText.indexOf(QLatin1String("SELECT")));
         select += QStringLiteral(" where ") + a.WhereClause.text + QStringLiteral(" group by ") + a.GroupBy;
         select.replace(QRegularExpression(QStringLiteral("\"([^\"]*)\"")), QStringLiteral("'\\1'"));
         const SqlClause grouped = SqlClause::Raw(select);
-        report(QStringLiteral("view analysis %1 (%2 rows)").arg(k.QueryKind).arg(szk->gridView()->grid()->rowCount()), n, ms,
-               MedianMs(runs, [&] { stepRead(base, grouped); }), 1.5);
+        // The view and its baseline take turns, so a busy moment of the
+        // machine weighs on both sides of the ratio alike.
+        std::vector<double> view, bare;
+        for (int i = 0; i < runs; ++i) {
+            view.push_back(MedianMs(1, [&] {
+                szk->RunAnalysis(k.Id, applyTo);
+                QApplication::processEvents();
+            }));
+            bare.push_back(MedianMs(1, [&] { stepRead(base, grouped); }));
+        }
+        std::sort(view.begin(), view.end());
+        std::sort(bare.begin(), bare.end());
+        report(QStringLiteral("view analysis %1 (%2 rows)").arg(k.QueryKind).arg(szk->gridView()->grid()->rowCount()), n,
+               view[view.size() / 2], bare[bare.size() / 2], 1.5);
     }
 
     // The chart of the daily expense over all records (a point per day),

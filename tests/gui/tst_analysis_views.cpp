@@ -1078,6 +1078,56 @@ void TestAnalysisViews::keyboardOnly()
     QTRY_VERIFY(ran);
     QTRY_COMPARE(w->AnalysisStore.QueryKind, 2102);
     QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-按照收支类别-收入归类"));
+
+    // On along the toolbar to the chart button; the chart of that analysis
+    // opens with Space, its focus on the series shown, and Esc closes it.
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    auto focusOn = [&](const QString &name, Qt::Key key) {
+        QStringList path;
+        for (int i = 0; i < 20 && QApplication::focusWidget() && focused() != name; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            path << focused();
+        }
+        return focused() == name ? QString() : path.join(u',') + QStringLiteral(" (no focus)");
+    };
+    // Back from the grid, as a family starts again after the menu closed.
+    QVERIFY(ActivateWindow(w.get()));
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QString path = focusOn("btnSZKChart", Qt::Key_Backtab);
+    QVERIFY2(path.isEmpty(), qPrintable(path));
+    bool charted = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        charted = true;
+        QCOMPARE(w->Chart.ChartId, 3501);
+        QCOMPARE(d->PointLabels(), (QStringList{"奖金", "工资"}));
+        QCOMPARE(d->focusWidget(), d->btnBar);
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(d->focusWidget(), Qt::Key_Space); // 饼状图
+        QVERIFY(d->pieSeries1->isVisible());
+        QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(charted);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    // The annual table: a year typed into the box recomputes nothing until
+    // the expense button is pressed.
+    w->Action("actFuncMAK")->trigger();
+    auto *year = Find<QSpinBox>(w.get(), "spinMAKYear");
+    QVERIFY(ActivateWindow(w.get()));
+    year->setFocus();
+    QTRY_VERIFY(year->hasFocus());
+    QTest::keyClick(year, Qt::Key_End);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(year, Qt::Key_Backspace);
+    QTest::keyClicks(year, "2010");
+    QCOMPARE(year->value(), 2010);
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2011年"));
+    path = focusOn("btnMakZhichu", Qt::Key_Backtab);
+    QVERIFY2(path.isEmpty(), qPrintable(path));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2010年"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 7.00"));
 }
 
 void TestAnalysisViews::screens()
