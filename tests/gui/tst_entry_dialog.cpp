@@ -271,16 +271,22 @@ void TestEntryDialog::noFocusStopIsInvisible_data()
 {
     QTest::addColumn<bool>("wide");
     QTest::addColumn<bool>("advanced");
-    QTest::newRow("narrow, advanced") << false << true;
-    QTest::newRow("narrow, short") << false << false;
-    QTest::newRow("wide, advanced") << true << true;
-    QTest::newRow("wide, short") << true << false;
+    QTest::addColumn<bool>("prices"); // the goods price panel open over the boxes below the amount
+    QTest::newRow("narrow, advanced") << false << true << false;
+    QTest::newRow("narrow, short") << false << false << false;
+    QTest::newRow("wide, advanced") << true << true << false;
+    QTest::newRow("wide, short") << true << false << false;
+    QTest::newRow("narrow, advanced, prices") << false << true << true;
+    QTest::newRow("narrow, short, prices") << false << false << true;
+    QTest::newRow("wide, advanced, prices") << true << true << true;
+    QTest::newRow("wide, short, prices") << true << false << true;
 }
 
 void TestEntryDialog::noFocusStopIsInvisible()
 {
     QFETCH(bool, wide);
     QFETCH(bool, advanced);
+    QFETCH(bool, prices);
     GuiFixture fx;
     auto w = fx.loggedIn();
     WriteIniBool(w->User.MyIni, "shouzhi", "showextendwin", wide);
@@ -296,12 +302,19 @@ void TestEntryDialog::noFocusStopIsInvisible()
         typeText(d->txtNote, QStringLiteral("饭"));
         QVERIFY(d->lstNoteMatch->isVisible());
         d->datDate->setFocus();
+        QWidget *panel = d->findChild<QWidget *>("panelPrice");
+        QVERIFY(panel);
+        if (prices) {
+            d->btnPrincMode->click();
+            QVERIFY(panel->isVisible());
+        }
         QWidget *first = focused();
         for (int i = 0; i < 80; ++i) {
             QWidget *f = focused();
             stops << f->objectName();
             const QRect inDialog(f->mapTo(d, QPoint(0, 0)), f->size());
-            if (!f->isVisible() || f->visibleRegion().isEmpty() || !d->rect().contains(inDialog.center()))
+            const bool covered = panel->isVisible() && !panel->isAncestorOf(f) && panel->geometry().contains(inDialog.center());
+            if (!f->isVisible() || f->visibleRegion().isEmpty() || !d->rect().contains(inDialog.center()) || covered)
                 bad << QStringLiteral("%1 at %2,%3 %4x%5").arg(f->objectName()).arg(inDialog.x()).arg(inDialog.y())
                            .arg(inDialog.width()).arg(inDialog.height());
             tab(d);
@@ -311,11 +324,16 @@ void TestEntryDialog::noFocusStopIsInvisible()
     });
     w->actInsertRecord->trigger();
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u'\n')));
-    QVERIFY2(stops.contains("btnSaveQuit"), qPrintable(stops.join(u' ')));
+    // In the short window the open price panel lies over the buttons too: it is closed first.
+    QVERIFY2(stops.contains("btnSaveQuit") || (prices && !advanced), qPrintable(stops.join(u' ')));
     // The wide window opens on the quick-input set-up page: its controls are stops, the slot page's are not.
     QCOMPARE(stops.contains("btnSZFastInputSave"), wide);
     QVERIFY(!stops.contains("btnSlot0"));
     QVERIFY(!stops.contains("lstNoteMatch"));
+    // The open panel's own boxes are stops; with it closed they are not.
+    QCOMPARE(stops.contains("txtGoodsPrice"), prices);
+    QCOMPARE(stops.contains("btnPriceClosePanel"), prices);
+    QVERIFY(stops.contains("txtMoney"));
 }
 
 void TestEntryDialog::noteSuggestionsHideWhenTheFocusLeaves_data()

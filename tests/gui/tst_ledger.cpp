@@ -54,9 +54,18 @@ private slots:
     void toolbarLayoutKept();
     void budgetCheckAndWindowFlags();
     void doubleClickEdits();
+    void escClosesPanels_data();
+    void strayBlanksInChoiceBoxes_data();
+    void strayBlanksInChoiceBoxes();
+    void escClosesPanels();
 
 private:
     static QString pane(TfrmMain *w, const char *name) { return Find<QLabel>(w, name)->text(); }
+    static QString focusName()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("(none)");
+    }
     static ShouZhiView *ledger(TfrmMain *w) { return static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi)); }
     static ShouZhiView *ledger(const std::unique_ptr<TfrmMain> &w) { return ledger(w.get()); }
     static StoreGrid *grid(TfrmMain *w) { return ledger(w)->grid()->grid(); }
@@ -645,6 +654,102 @@ void TestLedger::doubleClickEdits()
     emit g->cellDoubleClicked(0, 3);
     QCOMPARE(caption, QStringLiteral("Velora-理财账本-收支-修改记录"));
     QCOMPARE(w->ShouZhiStore.EditMode, int(EditChange));
+}
+
+void TestLedger::escClosesPanels_data()
+{
+    QTest::addColumn<QString>("command"); // the command that shows the panel
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("focusIn"); // the control that takes the keys when it opens
+    QTest::newRow("range panel") << "actShouZhiDateRange" << "panShouZhiDateRange" << "spinShouzhiYear";
+    QTest::newRow("day strip") << "actShouZhiDay" << "panShouZhiDay" << "trackSZDay";
+    QTest::newRow("search strip") << "actSearch" << "panShouZhiSearch" << "txtSZSearchNoteKeyword";
+}
+
+void TestLedger::escClosesPanels()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, panel);
+    QFETCH(QString, focusIn);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addLedger(w.get(), "2026-12-12", "支出", "38");
+    addLedger(w.get(), "2026-11-02", "支出", "5");
+    w->Action("actShouZhiQueryAll")->trigger();
+    QVERIFY(ActivateWindow(w.get()));
+    auto *grd = ledger(w)->grid();
+    grd->setFocus();
+    QTRY_VERIFY(grd->hasFocus());
+    auto *pan = Find<QWidget>(w.get(), qPrintable(panel));
+    w->Action(command)->trigger();
+    QVERIFY(pan->isVisible());
+    QCOMPARE(focusName(), focusIn);
+    // A key or two in the panel, then Esc from wherever the focus is in it.
+    if (focusIn == "txtSZSearchNoteKeyword") {
+        QTest::keyClicks(QApplication::focusWidget(), "zz");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid(w.get())->rowCount(), 0);
+    } else if (focusIn == "spinShouzhiYear") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("spinShouzhiMonth"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!pan->isVisible());
+    QVERIFY2(grd->hasFocus(), qPrintable(focusName()));
+    // Closed as by its "关闭": the strips give back the range in force and end the search.
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("日期：全部"));
+    QCOMPARE(grid(w.get())->rowCount(), 2);
+    QVERIFY(!w->ShouZhiStore.SearchOn);
+    QVERIFY(w->isVisible()); // Esc closes the panel, nothing more
+}
+
+void TestLedger::strayBlanksInChoiceBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("list");   // the numbered list the box grows
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("added");      // entries the list gains
+    QTest::addColumn<bool>("leave");     // the focus leaves the box before saving
+    QTest::newRow("new sub-category") << "cboSubKind" << " 宠物 " << "zhichu" << "subkind" << "宠物" << 1 << true;
+    QTest::newRow("known sub-category") << "cboSubKind" << "餐饮 " << "zhichu" << "subkind" << "餐饮" << 0 << true;
+    QTest::newRow("blanks only") << "cboApplyTo" << "   " << "applyto" << "applyto" << "" << 0 << true;
+    QTest::newRow("saved at once") << "cboApplyTo" << "全家  " << "applyto" << "applyto" << "全家" << 0 << false;
+}
+
+void TestLedger::strayBlanksInChoiceBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, list);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(int, added);
+    QFETCH(bool, leave);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    const QString ini = w->User.ListIni;
+    const QStringList before = ReadList(ini, "shouzhi", list);
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        auto *c = d->findChild<QComboBox *>(box);
+        c->setFocus();
+        c->setEditText(typed);
+        if (leave) {
+            d->txtMoney->setFocus();
+            QCOMPARE(c->currentText(), stored);
+        }
+        d->txtMoney->setValue(12);
+        d->btnSaveQuit->click();
+    });
+    w->actInsertRecord->trigger();
+    const QStringList after = ReadList(ini, "shouzhi", list);
+    QCOMPARE(after.size(), before.size() + added);
+    for (const QString &e : after) QCOMPARE(e, e.trimmed());
+    QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 1);
+    SqlClause q = SqlClause::Raw("SELECT " + column + " as v FROM shouzhi");
+    QCOMPARE(w->ShouZhiStore.QueryText(q, "v"), stored);
 }
 
 QTEST_MAIN(TestLedger)

@@ -454,8 +454,24 @@ void TfrmShouZhiInput::PaymodeRule()
     LoadListToComboBox(cboCardType, kShouzhi, true, ListIni(), list);
 }
 
+void TfrmShouZhiInput::trimChoiceBoxes()
+{
+    // A blank typed by mistake before or after a sub-category, card, currency
+    // or assignee would make a second entry that looks like the first one
+    // and splits its records in the analyses; blanks alone are no entry.
+    for (QComboBox *c : {cboSubKind, cboCardType, cboCurrencyMark, cboApplyTo}) {
+        const QString t = c->currentText();
+        const QString trimmed = t.trimmed();
+        if (trimmed == t) continue;
+        const int at = c->findText(trimmed);
+        if (at >= 0 && !trimmed.isEmpty()) c->setCurrentIndex(at);
+        c->setEditText(trimmed);
+    }
+}
+
 bool TfrmShouZhiInput::leaveBox(QWidget *box)
 {
+    if (qobject_cast<QComboBox *>(box)) trimChoiceBoxes();
     QString text;
     if (auto *c = qobject_cast<QComboBox *>(box)) text = c->currentText();
     else if (auto *l = qobject_cast<QLineEdit *>(box)) text = l->text();
@@ -505,6 +521,7 @@ void TfrmShouZhiInput::Save(bool quit)
         datDate->setFocus();
         return;
     }
+    trimChoiceBoxes();
     if (!cboCurrencyMark->currentText().isEmpty()) {
         if (txtExchangeRate->value() == 0) {
             Messages::information(this, QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。"));
@@ -705,12 +722,51 @@ void TfrmShouZhiInput::enterPressed(QWidget *from)
         focusNextChild();
         return;
     }
-    for (qsizetype i = at + 1; i < chain.size(); ++i)
-        if (chain[i]->isVisible() && chain[i]->isEnabled()) {
-            chain[i]->setFocus(Qt::TabFocusReason);
-            return;
+    for (qsizetype i = at + 1; i < chain.size(); ++i) {
+        if (!chain[i]->isVisible() || !chain[i]->isEnabled()) continue;
+        if (underPanel(chain[i])) {
+            // The goods price panel lies over the next boxes: Enter goes on into it.
+            if (PricePanel && PricePanel->isVisible()) {
+                PricePanel->txtGoodsPrice->setFocus(Qt::TabFocusReason);
+                return;
+            }
+            continue;
         }
+        chain[i]->setFocus(Qt::TabFocusReason);
+        return;
+    }
     btnSaveQuit->setFocus(Qt::TabFocusReason);
+}
+
+bool TfrmShouZhiInput::underPanel(const QWidget *w) const
+{
+    if (!w) return false;
+    for (const QWidget *panel : {static_cast<const QWidget *>(PricePanel), static_cast<const QWidget *>(panBudget)}) {
+        if (!panel || !panel->isVisible() || panel == w || panel->isAncestorOf(w)) continue;
+        const QPoint centre = w->mapTo(this, w->rect().center());
+        if (panel->geometry().contains(centre)) return true;
+    }
+    return false;
+}
+
+bool TfrmShouZhiInput::focusNextPrevChild(bool next)
+{
+    // Qt's own walk, but a control under a shown panel is passed over without
+    // ever taking the focus (taking it would run its leave checks).
+    QWidget *start = focusWidget();
+    if (!start || (!underPanel(start) && !(PricePanel && PricePanel->isVisible()) && !panBudget->isVisible()))
+        return QDialog::focusNextPrevChild(next);
+    QWidget *w = start;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start) break;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !isAncestorOf(w) ||
+            !w->isVisibleTo(this) || !w->isEnabled() || underPanel(w))
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void TfrmShouZhiInput::keyPressEvent(QKeyEvent *event)

@@ -73,12 +73,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    /// Tab and Shift+Tab pass over the boxes a shown panel covers.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void build();
     void prepareAdd();
     void prepareChange();
     bool leaveBox(QWidget *box);
+    /// Blanks at the ends of the editable choice boxes go.
+    void trimChoiceBoxes();
     void appendNewEntry(QComboBox *box);
     QString listOf(QComboBox *box) const;
     void fillFromRow();
@@ -93,6 +97,9 @@ private:
     /// Enter in `from`: the next entry box, "增加后确认" after the last one; a
     /// focused button is pressed.
     void enterPressed(QWidget *from);
+    /// True for a control of the dialog that lies under a shown floating
+    /// panel (goods prices, budget): the user cannot see it, so it takes no focus.
+    bool underPanel(const QWidget *w) const;
     TMoney &store() const;
 
     ViewHost &m_host;

@@ -35,6 +35,7 @@
 #include "views/TransView.h"
 #include "views/View.h"
 #include "widgets/FormHelpers.h"
+#include "widgets/GroupBar.h"
 #include "widgets/MessageService.h"
 #include "widgets/StoreGridView.h"
 #include "widgets/ToolbarLayout.h"
@@ -194,7 +195,8 @@ void TfrmMain::createActions()
 
 void TfrmMain::createGroupBar()
 {
-    barMain = new QToolBox(this);
+    auto *bar = new GroupBar(this);
+    barMain = bar;
     barMain->setObjectName(QStringLiteral("barMain"));
     barMain->setMinimumWidth(150);
     barMain->setMaximumWidth(180);
@@ -212,23 +214,12 @@ void TfrmMain::createGroupBar()
     };
     int index = 0;
     for (const Group &g : groups) {
-        auto *page = new QWidget(barMain);
-        page->setObjectName(QStringLiteral("groupBar%1").arg(index++));
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(4, 4, 4, 4);
-        for (const QString &name : g.actions) {
-            auto *button = new QToolButton(page);
-            button->setObjectName(QStringLiteral("btnBar_") + name);
-            button->setDefaultAction(Action(name));
-            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            button->setAutoRaise(true);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            layout->addWidget(button);
-        }
-        layout->addStretch();
-        const int at = barMain->addItem(page, QString::fromUtf8(g.caption));
+        QList<QAction *> actions;
+        for (const QString &name : g.actions) actions << Action(name);
+        bar->addGroup(QString::fromUtf8(g.caption), actions, QStringLiteral("groupBar%1").arg(index++),
+                      QStringLiteral("btnBar_"));
         if (QString::fromUtf8(g.caption) == QStringLiteral("基金管理"))
-            barMain->setItemIcon(at, style()->standardIcon(QStyle::SP_DriveNetIcon)); // the special group
+            barMain->setItemIcon(barMain->count() - 1, style()->standardIcon(QStyle::SP_DriveNetIcon)); // the special group
     }
     // The group headers are Tab stops too (Space opens a group), so every
     // command of the bar is reached from the keyboard: each header is

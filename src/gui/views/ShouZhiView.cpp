@@ -20,6 +20,8 @@
 #include "widgets/ToolbarLayout.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QShortcut>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -251,7 +253,7 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
         spinShouzhiYear->setValue(today.year());
         spinShouzhiMonth->setValue(today.month());
         setRangeImage(false);
-        panShouZhiDateRange->hide();
+        HideRangePanel();
         ShowAll();
     };
     connect(cancel, &QPushButton::clicked, this, [this, cancelRange] { m_host.guard(cancelRange); });
@@ -273,7 +275,11 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
             cancelRange();
         });
     });
-    connect(close, &QPushButton::clicked, panShouZhiDateRange, &QWidget::hide);
+    connect(close, &QPushButton::clicked, this, &ShouZhiView::HideRangePanel);
+    // Esc closes the floating panel as its "关闭" does (a choice box's or a
+    // calendar's own popup takes its Esc first).
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panShouZhiDateRange, this, &ShouZhiView::HideRangePanel);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void ShouZhiView::buildDayStrip()
@@ -312,6 +318,9 @@ void ShouZhiView::buildDayStrip()
     });
     connect(ok, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayOk(); }); });
     connect(close, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayClose(); }); });
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panShouZhiDay, this,
+                              [this] { m_host.guard([this] { DayClose(); }); });
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void ShouZhiView::buildSearchStrip()
@@ -373,6 +382,9 @@ void ShouZhiView::buildSearchStrip()
     connect(noteButton, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchNote(); }); });
     connect(moneyButton, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchMoney(); }); });
     connect(close, &QPushButton::clicked, this, [this] { m_host.guard([this] { SearchClose(); }); });
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panShouZhiSearch, this,
+                              [this] { m_host.guard([this] { SearchClose(); }); });
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
     txtSZSearchNoteKeyword->installEventFilter(new EnterFilter(this, [this] { m_host.guard([this] { SearchNote(); }); }));
     txtSZSearchMoney1->installEventFilter(new EnterFilter(this, [this] {
         if (cboSZSearchMoney->currentIndex() == 3) txtSZSearchMoney2->setFocus();
@@ -466,7 +478,7 @@ void ShouZhiView::ApplyRange(bool dayMode)
     m_host.closeRangePanels();
     m_store.QueryKind = QueryRange;
     setRangeImage(true);
-    panShouZhiDateRange->hide();
+    HideRangePanel();
     if (dayMode) {
         m_store.BeginDate = m_store.DayDate;
         m_store.EndDate = m_store.DayDate;
@@ -542,7 +554,7 @@ void ShouZhiView::spinsChanged()
 void ShouZhiView::ToggleRangePanel()
 {
     if (panShouZhiDateRange->isVisible()) {
-        panShouZhiDateRange->hide();
+        HideRangePanel();
         return;
     }
     // Left edge at the button's left edge, top one pixel below its bottom.
@@ -552,9 +564,18 @@ void ShouZhiView::ToggleRangePanel()
     panShouZhiDateRange->move(at);
     panShouZhiDateRange->raise();
     panShouZhiDateRange->show();
+    // Opened from the keyboard as from the mouse: the keys go on in the panel.
+    spinShouzhiYear->setFocus(Qt::OtherFocusReason);
 }
 
-void ShouZhiView::HideRangePanel() { panShouZhiDateRange->hide(); }
+void ShouZhiView::HideRangePanel()
+{
+    // The focus inside the panel goes back to the records, not to whatever
+    // control happens to follow the hidden one.
+    const bool hadFocus = panShouZhiDateRange->isAncestorOf(QApplication::focusWidget());
+    panShouZhiDateRange->hide();
+    if (hadFocus) grdShouZhi->setFocus(Qt::OtherFocusReason);
+}
 
 void ShouZhiView::ApplyStartupRange()
 {
@@ -600,6 +621,8 @@ void ShouZhiView::ShowDayStrip()
 {
     panShouZhiDay->show();
     panShouZhiSearch->hide();
+    // The arrow keys move the day at once.
+    if (!panShouZhiDay->isAncestorOf(QApplication::focusWidget())) trackSZDay->setFocus(Qt::OtherFocusReason);
     const QDate today = Clock::today();
     m_settingDay = true;
     trackSZDay->setRange(1, today.daysInMonth());
@@ -634,7 +657,9 @@ void ShouZhiView::DayOk()
 
 void ShouZhiView::DayClose()
 {
+    const bool hadFocus = panShouZhiDay->isAncestorOf(QApplication::focusWidget());
     panShouZhiDay->hide();
+    if (hadFocus) grdShouZhi->setFocus(Qt::OtherFocusReason);
     OpenView();
 }
 
@@ -644,13 +669,12 @@ void ShouZhiView::ToggleSearch()
 {
     m_host.closeRangePanels();
     if (panShouZhiSearch->isVisible()) {
-        panShouZhiSearch->hide();
-        m_store.SearchOn = false;
-        OpenView();
+        SearchClose();
         return;
     }
     panShouZhiSearch->show();
     panShouZhiDay->hide();
+    txtSZSearchNoteKeyword->setFocus(Qt::OtherFocusReason);
 }
 
 void ShouZhiView::SearchNote()
@@ -697,7 +721,9 @@ void ShouZhiView::SearchMoney()
 
 void ShouZhiView::SearchClose()
 {
+    const bool hadFocus = panShouZhiSearch->isAncestorOf(QApplication::focusWidget());
     panShouZhiSearch->hide();
+    if (hadFocus) grdShouZhi->setFocus(Qt::OtherFocusReason);
     m_store.SearchOn = false;
     OpenView();
 }
