@@ -33,6 +33,7 @@ private slots:
     void enterWalksBoxToBoxToTheSaveButton_data();
     void enterWalksBoxToBoxToTheSaveButton();
     void enterOnAFocusedButtonPressesIt();
+    void enterShowsWhereTheFocusIs();
     void noFocusStopIsInvisible_data();
     void noFocusStopIsInvisible();
     void noteSuggestionsHideWhenTheFocusLeaves_data();
@@ -265,6 +266,32 @@ void TestEntryDialog::enterOnAFocusedButtonPressesIt()
     QVERIFY(advancedHidden);
     QVERIFY(closed);
     QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 1); // 关闭 saved nothing more
+}
+
+void TestEntryDialog::enterShowsWhereTheFocusIs()
+{
+    // Walked to by Enter alone, the save button carries the same focus frame
+    // as when Tab brought the user there.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QImage byEnter, byTab;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->datDate->setFocus();
+        for (int i = 0; i < 20 && !d->btnSaveQuit->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(d->btnSaveQuit->hasFocus());
+        byEnter = d->btnSaveQuit->grab().toImage();
+        QTest::keyClick(d->btnSaveQuit, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(!d->btnSaveQuit->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(d->btnSaveQuit->hasFocus());
+        byTab = d->btnSaveQuit->grab().toImage();
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QVERIFY(!byEnter.isNull());
+    QVERIFY(byEnter == byTab);
 }
 
 void TestEntryDialog::noFocusStopIsInvisible_data()

@@ -56,6 +56,7 @@ private slots:
     void doubleClickEdits();
     void escClosesPanels_data();
     void strayBlanksInChoiceBoxes_data();
+    void enterInThePanelsConfirms();
     void strayBlanksInChoiceBoxes();
     void escClosesPanels();
 
@@ -661,9 +662,13 @@ void TestLedger::escClosesPanels_data()
     QTest::addColumn<QString>("command"); // the command that shows the panel
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("focusIn"); // the control that takes the keys when it opens
-    QTest::newRow("range panel") << "actShouZhiDateRange" << "panShouZhiDateRange" << "spinShouzhiYear";
-    QTest::newRow("day strip") << "actShouZhiDay" << "panShouZhiDay" << "trackSZDay";
-    QTest::newRow("search strip") << "actSearch" << "panShouZhiSearch" << "txtSZSearchNoteKeyword";
+    QTest::addColumn<QString>("label");   // the range shown after Esc
+    QTest::addColumn<int>("rows");
+    QTest::newRow("range panel") << "actShouZhiDateRange" << "panShouZhiDateRange" << "spinShouzhiYear"
+                                 << "日期：全部" << 2;
+    // The day view put the ledger into range mode: closing returns to the month of the range boxes.
+    QTest::newRow("day strip") << "actShouZhiDay" << "panShouZhiDay" << "trackSZDay" << "从2026-12-01到2026-12-31" << 1;
+    QTest::newRow("search strip") << "actSearch" << "panShouZhiSearch" << "txtSZSearchNoteKeyword" << "日期：全部" << 2;
 }
 
 void TestLedger::escClosesPanels()
@@ -671,6 +676,8 @@ void TestLedger::escClosesPanels()
     QFETCH(QString, command);
     QFETCH(QString, panel);
     QFETCH(QString, focusIn);
+    QFETCH(QString, label);
+    QFETCH(int, rows);
     GuiFixture fx;
     auto w = fx.loggedIn();
     addLedger(w.get(), "2026-12-12", "支出", "38");
@@ -697,8 +704,8 @@ void TestLedger::escClosesPanels()
     QVERIFY(!pan->isVisible());
     QVERIFY2(grd->hasFocus(), qPrintable(focusName()));
     // Closed as by its "关闭": the strips give back the range in force and end the search.
-    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("日期：全部"));
-    QCOMPARE(grid(w.get())->rowCount(), 2);
+    QCOMPARE(pane(w.get(), "lblDateRange"), label);
+    QCOMPARE(grid(w.get())->rowCount(), rows);
     QVERIFY(!w->ShouZhiStore.SearchOn);
     QVERIFY(w->isVisible()); // Esc closes the panel, nothing more
 }
@@ -750,6 +757,39 @@ void TestLedger::strayBlanksInChoiceBoxes()
     QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 1);
     SqlClause q = SqlClause::Raw("SELECT " + column + " as v FROM shouzhi");
     QCOMPARE(w->ShouZhiStore.QueryText(q, "v"), stored);
+}
+
+void TestLedger::enterInThePanelsConfirms()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addLedger(w.get(), "2026-03-05", "支出", "7");
+    addLedger(w.get(), "2026-12-12", "支出", "38");
+    w->Action("actShouZhiQueryAll")->trigger();
+    QVERIFY(ActivateWindow(w.get()));
+    auto *grd = ledger(w)->grid();
+    // The range panel: year kept, month typed, Enter.
+    w->Action("actShouZhiDateRange")->trigger();
+    QCOMPARE(focusName(), QStringLiteral("spinShouzhiYear"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("spinShouzhiMonth"));
+    Find<QSpinBox>(w.get(), "spinShouzhiMonth")->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!Find<QWidget>(w.get(), "panShouZhiDateRange")->isVisible());
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("从2026-03-01到2026-03-31"));
+    QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 7.00"));
+    QVERIFY2(grd->hasFocus(), qPrintable(focusName()));
+    // The day strip: a month typed and Enter shows its last day.
+    w->Action("actShouZhiDay")->trigger();
+    QCOMPARE(focusName(), QStringLiteral("trackSZDay"));
+    auto *month = Find<QSpinBox>(w.get(), "spinSZDayMonth");
+    month->setFocus();
+    month->selectAll();
+    QTest::keyClicks(month, "2");
+    QTest::keyClick(month, Qt::Key_Return);
+    QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2026-02-28"));
+    QCOMPARE(Find<QSlider>(w.get(), "trackSZDay")->value(), 28);
 }
 
 QTEST_MAIN(TestLedger)

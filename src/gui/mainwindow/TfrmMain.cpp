@@ -36,6 +36,7 @@
 #include "views/View.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/GroupBar.h"
+#include "widgets/KeyboardFocusMark.h"
 #include "widgets/MessageService.h"
 #include "widgets/StoreGridView.h"
 #include "widgets/ToolbarLayout.h"
@@ -82,6 +83,8 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
     Main.AppTitle = QStringLiteral("Velora-理财账本");
     Messages::setCaption(Main.AppTitle);
 
+    // Focus frames show as soon as the user types, not only after a Tab.
+    KeyboardFocusMark::install();
     createActions();
     createGroupBar();
     createPages();

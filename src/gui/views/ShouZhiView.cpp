@@ -276,6 +276,13 @@ void ShouZhiView::buildRangePanel(QWidget *floatingParent)
         });
     });
     connect(close, &QPushButton::clicked, this, &ShouZhiView::HideRangePanel);
+    // Enter in a box of the panel confirms the range, as "确认" does.
+    for (QAbstractSpinBox *box : std::initializer_list<QAbstractSpinBox *>{spinShouzhiYear, spinShouzhiMonth,
+                                                                         dateShouZhiBegin, dateShouZhiEnd})
+        box->installEventFilter(new EnterFilter(box, [box, ok] {
+            box->interpretText();
+            ok->click();
+        }));
     // Esc closes the floating panel as its "关闭" does (a choice box's or a
     // calendar's own popup takes its Esc first).
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panShouZhiDateRange, this, &ShouZhiView::HideRangePanel);
@@ -317,6 +324,12 @@ void ShouZhiView::buildDayStrip()
         if (!m_settingDay) m_host.guard([this, day] { DayMoved(day); });
     });
     connect(ok, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayOk(); }); });
+    // Enter in the year or the month shows that month, as "确认" does.
+    for (QSpinBox *box : {spinSZDayYear, spinSZDayMonth})
+        box->installEventFilter(new EnterFilter(box, [box, ok] {
+            box->interpretText();
+            ok->click();
+        }));
     connect(close, &QPushButton::clicked, this, [this] { m_host.guard([this] { DayClose(); }); });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panShouZhiDay, this,
                               [this] { m_host.guard([this] { DayClose(); }); });
