@@ -3,8 +3,13 @@
 // on the same connection and file; the baseline's table has the ledger's
 // definition under a name that is not a record table, so no history is kept.
 // Measured twice: with the database settings as the program ships them
-// (every change committed to the disk), and with syncing off, where only the
-// processor's work counts and the history's share is largest.
+// (every change committed to the disk), and with syncing off, where the
+// history's share is largest: a change alone writes the pages of its table
+// and indexes, with its history entry it writes two pages more (the entry's
+// and the step's), each copied to the rollback journal first, and these
+// writes, not the processor, make up nearly all of the difference.
+// A synced change costs about a millisecond and the disk's timing varies
+// from one commit to the next, so that row takes the median of many rounds.
 #include "BenchData.h"
 
 #include "settings/IniFile.h"
@@ -78,10 +83,10 @@ void benchSize(const QString &root, int n)
     db.exec(SqlClause::Raw("INSERT INTO " + kPlain + " SELECT * FROM shouzhi"));
     db.exec(SqlClause::Raw("ANALYZE"));
 
-    for (const char *mode : {"as shipped (synced)", "sync off (cpu only)"}) {
+    for (const char *mode : {"as shipped (synced)", "sync off (no disk wait)"}) {
         const bool synced = QByteArray(mode).startsWith("as");
         db.exec(SqlClause::Raw(synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF"));
-        const int runs = synced ? 5 : 9, changes = synced ? 40 : 300;
+        const int runs = synced ? 15 : 9, changes = synced ? 40 : 300;
         report("add", mode, n, measure(runs, changes, [](TMoney &s, int i) { s.InsertValues(ledgerRow(i)); }, rec, plain));
         // Changes and deletes of rows spread over the ledger.
         report("change", mode, n, measure(runs, changes, [n](TMoney &s, int i) {

@@ -38,6 +38,8 @@ private slots:
     void figuresFromOtherTablesFollowUndoAndRedo();
     void commandsFollowTheHistoryAndSurviveRestart();
     void newChangeClearsRedo();
+    void statusOfAnUndoGoesWithTheNextChange_data();
+    void statusOfAnUndoGoesWithTheNextChange();
     void refusedUndoWarnsAndChangesNothing();
     void ctrlZInADialogLeavesTheRecords();
     void historyWindowUndoesToAPointAndRedoes();
@@ -369,6 +371,49 @@ void TestUndo::newChangeClearsRedo()
     const QStringList now = RecordSnapshot(dbPath(w.get()));
     key(w.get(), "Ctrl+Y"); // nothing to redo: nothing happens
     QCOMPARE(RecordSnapshot(dbPath(w.get())), now);
+}
+
+void TestUndo::statusOfAnUndoGoesWithTheNextChange_data()
+{
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<bool>("throughDialog");
+    QTest::newRow("undo, then a change in the store") << false << false;
+    QTest::newRow("undo, then an entry dialog") << false << true;
+    QTest::newRow("redo, then a change in the store") << true << false;
+    QTest::newRow("redo, then an entry dialog") << true << true;
+}
+
+void TestUndo::statusOfAnUndoGoesWithTheNextChange()
+{
+    QFETCH(bool, redo);
+    QFETCH(bool, throughDialog);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    seedLedger(w.get(), "2026-12-03", "38");
+    seedLedger(w.get(), "2026-12-04", "12");
+    w->Action("actFuncShouZhi")->trigger();
+    key(w.get(), "Ctrl+Z");
+    if (redo) key(w.get(), "Ctrl+Y");
+    const QString said = redo ? QStringLiteral("已重做：增加 2026-12-04 餐饮 12.00") : QStringLiteral("已撤销：增加 2026-12-04 餐饮 12.00");
+    QCOMPARE(pane(w.get(), "panMessage"), said);
+    // Another command's message is not ours to take away.
+    w->showStatus(QStringLiteral("别的消息"));
+    seedLedger(w.get(), "2026-12-05", "1");
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("别的消息"));
+    key(w.get(), "Ctrl+Z");
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("已撤销：增加 2026-12-05 餐饮 1.00"));
+    if (throughDialog) {
+        OnModal<QDialog>([&](QDialog *d) {
+            Find<NumberBox>(d, "txtMoney")->setValue(5);
+            Find<QPushButton>(d, "btnSaveQuit")->click();
+        });
+        w->actInsertRecord->trigger();
+    } else {
+        seedLedger(w.get(), "2026-12-06", "7");
+    }
+    // The undone step can no longer be redone: the words about it go too.
+    QCOMPARE(pane(w.get(), "panMessage"), QString());
+    QVERIFY(!w->historyCommands()->actRedoRecord->isEnabled());
 }
 
 void TestUndo::refusedUndoWarnsAndChangesNothing()

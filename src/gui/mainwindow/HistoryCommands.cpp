@@ -7,6 +7,7 @@
 #include "widgets/MessageService.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QStyle>
 
 HistoryCommands::HistoryCommands(TfrmMain &frame) : QObject(&frame), m_frame(frame)
@@ -37,6 +38,24 @@ HistoryCommands::HistoryCommands(TfrmMain &frame) : QObject(&frame), m_frame(fra
     connect(actFuncHistory, &QAction::triggered, this, &HistoryCommands::ShowHistoryWindow);
     // Whichever view, dialog or import changed the records.
     connect(&HistoryNotifier::instance(), &HistoryNotifier::changed, this, &HistoryCommands::UpdateAvailability);
+    // "已撤销：…" speaks of the newest change; once another change is made it
+    // would mislead, so it goes (an undo or redo says its own afterwards).
+    connect(&HistoryNotifier::instance(), &HistoryNotifier::changed, this, &HistoryCommands::statusOutdated);
+}
+
+void HistoryCommands::say(const QString &text)
+{
+    m_frame.showStatus(text);
+    m_said = text;
+}
+
+void HistoryCommands::statusOutdated()
+{
+    if (m_said.isEmpty()) return;
+    // Only our own words: a message another command put there since stays.
+    const auto *pane = m_frame.findChild<QLabel *>(QStringLiteral("panMessage"));
+    if (pane && pane->text() == m_said) m_frame.showStatus(QString());
+    m_said.clear();
 }
 
 HistoryCommands::~HistoryCommands() = default;
@@ -117,7 +136,7 @@ void HistoryCommands::apply(const HistoryOutcome &outcome, bool undo)
         if (outcome.refused)
             Messages::warning(&m_frame, outcome.message);
         else
-            m_frame.showStatus(outcome.message);
+            say(outcome.message);
         UpdateAvailability();
         return;
     }
@@ -129,7 +148,7 @@ void HistoryCommands::apply(const HistoryOutcome &outcome, bool undo)
                        ? QStringLiteral("已%1 %2 项操作，直到：%3").arg(verb).arg(outcome.steps).arg(outcome.item.text())
                        : QStringLiteral("已%1：%2").arg(verb, outcome.item.text());
     if (outcome.rowId != 0 && !shown) text += QStringLiteral("（这条记录不在当前显示的范围内）");
-    m_frame.showStatus(text);
+    say(text);
     UpdateAvailability();
 }
 

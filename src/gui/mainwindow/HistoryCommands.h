@@ -38,8 +38,12 @@ public:
 
 private:
     void apply(const HistoryOutcome &outcome, bool undo);
+    void say(const QString &text);
+    void statusOutdated();
 
     TfrmMain &m_frame;
     std::unique_ptr<History> m_history;
     bool m_updating = false;
+    /// What the status bar was last told about an undo or redo.
+    QString m_said;
 };
