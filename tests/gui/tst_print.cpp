@@ -158,6 +158,16 @@ void TestPrint::previewPagesAndSheet()
     });
     w->Action("actFuncPrintPreview")->trigger();
     QVERIFY(checked);
+    // The keyboard opens it too, from the ledger's grid.
+    checked = false;
+    OnModal<TfrmPrintPreview>([&](TfrmPrintPreview *d) {
+        checked = d->pageCount() > 3;
+        d->reject();
+    });
+    ActivateWindow(w.get());
+    w->ViewFor(ViewShouZhi)->gridView()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(checked);
 }
 
 void TestPrint::rowColoursOnPaper()

@@ -161,6 +161,9 @@ void TfrmMain::createActions()
     custom->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
     custom->setToolTip(QStringLiteral("定义工具栏按钮"));
     csv->setToolTip(QStringLiteral("导出数据为excel\r可以打开的csv格式"));
+    // Reached from the keyboard too, wherever the focus is in the window.
+    print->setShortcut(QKeySequence::Print);
+    preview->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+P")));
     connect(preview, &QAction::triggered, this, &TfrmMain::PrintPreview);
     connect(print, &QAction::triggered, this, &TfrmMain::PrintGrid);
     connect(csv, &QAction::triggered, this, &TfrmMain::ExportCSV);
