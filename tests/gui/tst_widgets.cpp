@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QToolTip>
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -188,6 +190,21 @@ void TestWidgets::gridModelAndView()
     QCOMPARE(m->data(m->index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("a"));
     view.horizontalHeader()->sectionClicked(1);
     QCOMPARE(m->data(m->index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("b"));
+    // A cell cut at its width shows its whole text as a tool tip; one shown whole shows none.
+    view.resize(900, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto hover = [&](int row, int column) {
+        QToolTip::hideText();
+        const QRect cell = view.visualRect(view.model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hover(0, 4), QString());
+    view.horizontalHeader()->resizeSection(4, 20);
+    QCOMPARE(hover(0, 4), QStringLiteral("1,234.50"));
+    QToolTip::hideText();
     // Selecting a row makes it the store's current row.
     view.selectRow(1);
     s.ReadCurrentRow();

@@ -4,7 +4,9 @@
 #include "store/StoreGrid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 StoreGridView::StoreGridView(QWidget *parent) : QTableView(parent)
 {
@@ -116,4 +118,21 @@ void StoreGridView::mouseReleaseEvent(QMouseEvent *e)
         return;
     }
     QTableView::mouseReleaseEvent(e);
+}
+
+bool StoreGridView::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && index.data(Qt::ToolTipRole).isNull()) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect cell = visualRect(index);
+            // The cell's own margins: a text that needs more than the cell is drawn cut.
+            if (fontMetrics().horizontalAdvance(text) + 8 > cell.width()) QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            else QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(e);
 }

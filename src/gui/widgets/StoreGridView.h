@@ -28,6 +28,9 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    /// A cell cut at its column's width ("12,345,6…") shows its whole text
+    /// as a tool tip, so no amount is read short.
+    bool viewportEvent(QEvent *e) override;
 
 private:
     void applyColumns();
