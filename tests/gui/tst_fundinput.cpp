@@ -79,6 +79,7 @@ private slots:
     void changeModeKeepsWhatIsStored();
     void zeroAmountQuestion();
     void numberBoxes();
+    void keyboardOnlyPurchase();
     void accessibleNames();
 };
 
@@ -557,6 +558,63 @@ void TestFundInput::numberBoxes()
         d->btnSaveQuit->click();
     });
     QCOMPARE(rows(w.get(), "fundmoney,fundvalue,fundshare"), QStringList{"999999999999,1.2346,1.01"});
+}
+
+void TestFundInput::keyboardOnlyPurchase()
+{
+    FundFixture fx;
+    auto w = fundWindow(fx);
+    const QString list = w->User.ListIni;
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    inDialog(w.get(), false, [&](TfrmFundInput *d) {
+        QVERIFY(ActivateWindow(d));
+        for (int i = 0; i < 3; ++i) enter();
+        QCOMPARE(focused(d), QStringLiteral("cboFundCode"));
+        // A blank typed by mistake is dropped: it takes none of the six places.
+        QTest::keyClicks(d->cboFundCode, " 990005");
+        QCOMPARE(d->cboFundCode->currentText(), QStringLiteral("990005"));
+        enter();
+        QVERIFY(QTest::qWaitFor([&] { return focused(d) == "cboFundRatio"; }, 5000));
+        QCOMPARE(d->txtFundName->text(), QStringLiteral("示例云帆科技创新股票"));
+        QCOMPARE(d->txtFundNet->text(), QStringLiteral("1.4255"));
+        QCOMPARE(fx.web.requests().first().body, QByteArray("symbol=990005&date=2026-12-13"));
+        QCOMPARE(ReadList(list, "fund", "fundcode"), QStringList{"990005"});
+        QVERIFY(ActivateWindow(d));
+        d->cboFundRatio->lineEdit()->selectAll();
+        QTest::keyClicks(d->cboFundRatio, "1.5");
+        enter(); // on to the fee mode
+        QCOMPARE(focused(d), QStringLiteral("cboQianHouDuan"));
+        enter(); // on to the amount
+        QCOMPARE(focused(d), QStringLiteral("txtFundMoney"));
+        d->txtFundMoney->selectAll();
+        QTest::keyClicks(d->txtFundMoney, "10000");
+        enter();
+        QCOMPARE(focused(d), QStringLiteral("txtFundShare"));
+        enter();
+        QCOMPARE(focused(d), QStringLiteral("btnCalFundShare"));
+        // Enter on a button presses it.
+        enter();
+        QCOMPARE(d->txtFundShare->text(), QStringLiteral("6,911.41"));
+        QCOMPARE(focused(d), QStringLiteral("btnCalFundShare"));
+        d->btnSaveQuit->setFocus();
+        enter();
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(rows(w.get(), "fundcode,fundname,fundvalue,fundratio,fundmoney,fundshare"),
+             QStringList{"990005,示例云帆科技创新股票,1.4255,1.5,10000,6911.41"});
+    // Enter on "关闭" closes without saving; on "继续增加" it saves and stays.
+    inDialog(w.get(), false, [&](TfrmFundInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->txtFundMoney->setText("200");
+        d->btnSaveRecord->setFocus();
+        enter();
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->EntryCounter(), 2);
+        d->btnClose->setFocus();
+        enter();
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(rows(w.get(), "fundmoney"), (QStringList{"10000", "200"}));
 }
 
 void TestFundInput::accessibleNames()

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolBox>
 #include <QToolButton>
 
 // The fund records view and the fund list view in the main window, against
@@ -60,6 +61,7 @@ private slots:
     void brokenListFileIsTriedAgain();
     void fundRecordsGrid();
     void waitingWindow();
+    void keyboardReachesTheFundViews();
 };
 
 void TestFundViews::firstOpeningDownloadsAndTheCsv2ArrayCycle()
@@ -361,6 +363,48 @@ void TestFundViews::waitingWindow()
     QVERIFY(t.elapsed() < 20000);
     QCOMPARE(main.FundDetailCount, 0);
     QVERIFY(GuiFixture::texts().isEmpty());
+}
+
+
+
+
+void TestFundViews::keyboardReachesTheFundViews()
+{
+    FundFixture fx;
+    auto w = fx.loggedIn();
+    QVERIFY(ActivateWindow(w.get()));
+    // The group headings take the focus; Space on "基金管理" opens the group.
+    auto *bar = Find<QToolBox>(w.get(), "barMain");
+    QAbstractButton *heading = nullptr;
+    for (QAbstractButton *b : bar->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (b->text() == QStringLiteral("基金管理")) heading = b;
+    QVERIFY(heading);
+    QVERIFY(heading->focusPolicy() & Qt::TabFocus);
+    heading->setFocus();
+    QTest::keyClick(heading, Qt::Key_Space);
+    QCOMPARE(bar->itemText(bar->currentIndex()), QStringLiteral("基金管理"));
+    // Tab goes on from the heading to the group's first item.
+    QTest::keyClick(heading, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFuncFund"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFundList"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(w->Main.CurrentView, int(ViewFundList));
+
+    // Tab leaves the fund list for the next control instead of walking its cells.
+    QVERIFY(ActivateWindow(w.get()));
+    QTableView *grid = Find<QTableView>(w.get(), "grdFundList");
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(grid->currentIndex().column(), 0);
+    // Enter on a row shows its recent NAVs.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(!Find<QWidget>(w.get(), "grdFundDetail")->isHidden());
+    QCOMPARE(Find<QLabel>(w.get(), "lblFundName")->text(), grid->model()->index(2, 2).data().toString());
 }
 
 QTEST_MAIN(TestFundViews)

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,22 @@ const QString kRedeem = QStringLiteral("赎回");
 const QString kFrontEnd = QStringLiteral("前端");
 const QString kBackEnd = QStringLiteral("后端");
 const QString kRefused = QStringLiteral("输入的内容中有不合法字符，请重新输入。");
+
+// A fund code never holds a blank: one typed by mistake is dropped at once,
+// so it neither takes one of the six places nor ends up in the code list.
+class NoBlanksValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (!input[i].isSpace()) continue;
+            input.remove(i, 1);
+            if (i < pos) --pos;
+        }
+        return Acceptable;
+    }
+};
 
 void setFixedItems(QComboBox *box, const QStringList &items)
 {
@@ -98,6 +115,7 @@ void TfrmFundInput::build()
     cboOpKind = combo("cboOpKind", false, 0);
     SetTag(cboOpKind, 1004);
     cboFundCode = combo("cboFundCode", true, 6);
+    cboFundCode->lineEdit()->setValidator(new NoBlanksValidator(cboFundCode));
     SetTag(cboFundCode, 1005);
     txtFundName = new QLineEdit(record);
     txtFundName->setObjectName(QStringLiteral("txtFundName"));
@@ -285,6 +303,9 @@ void TfrmFundInput::build()
         w->installEventFilter(this);
     cboFundCode->lineEdit()->installEventFilter(this);
     cboFundRatio->lineEdit()->installEventFilter(this);
+    for (QPushButton *b : {btnSearchFundCode, btnSearchFundNet, btnCalFundShare, btnCalFundMoney, btnSaveRecord,
+                           btnSaveQuit, btnClose, btnSearchFund})
+        b->installEventFilter(this);
     resize(760, 520);
 }
 
@@ -636,6 +657,11 @@ bool TfrmFundInput::eventFilter(QObject *watched, QEvent *event)
         const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                            key->modifiers() == Qt::NoModifier;
         if (enter) {
+            // On a button Enter presses it, as the keyboard user expects.
+            if (auto *b = qobject_cast<QPushButton *>(watched)) {
+                if (b->isEnabled()) b->click();
+                return true;
+            }
             if (watched == txtSearchFund) SearchFund();
             else if (watched == lstFundCodeName) TakeSearchLine();
             else focusNextChild(); // Enter moves on, as Tab does

@@ -28,6 +28,9 @@ QTableView *makeGrid(QWidget *parent, const char *name, QAbstractItemModel *mode
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setWordWrap(false);
+    // Tab leaves the grid for the next control instead of walking its cells,
+    // so a keyboard user is not caught in a list of thousands of funds.
+    g->setTabKeyNavigation(false);
     g->verticalHeader()->hide();
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
