@@ -24,3 +24,6 @@ build/bench/bench_backup "$@"
 echo
 echo "== print preview and CSV export =="
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_output "$@"
+echo
+echo "== funds =="
+XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_funds

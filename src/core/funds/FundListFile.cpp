@@ -23,15 +23,19 @@ QList<QByteArray> SplitFileLines(const QByteArray &bytes)
 
 QString CutToGbkBytes(const QString &text, int maxBytes)
 {
-    QStringEncoder gbk("GB18030", QStringEncoder::Flag::Stateless);
+    // Most names fit: one encoding of the whole text says so. Only a name
+    // that is too long is measured character by character.
+    thread_local QStringEncoder gbk("GB18030", QStringEncoder::Flag::Stateless);
+    if (text.size() * 4 <= maxBytes) return text;
+    if (QByteArray(gbk.encode(text)).size() <= maxBytes) return text;
     int used = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         // A surrogate pair is one character and is kept or left out whole.
         const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QByteArray bytes = gbk.encode(QStringView(text).mid(i, len));
-        if (used + bytes.size() > maxBytes) break;
-        used += int(bytes.size());
+        const int bytes = text[i].unicode() < 0x80 ? 1 : int(QByteArray(gbk.encode(QStringView(text).mid(i, len))).size());
+        if (used + bytes > maxBytes) break;
+        used += bytes;
         i += len;
     }
     return text.left(i);
@@ -54,6 +58,21 @@ QByteArrayView field(QByteArrayView line, int k)
     return {};
 }
 
+// A field in the local code page; plain ASCII (codes, NAVs, returns) needs no decoder.
+QString localText(QByteArrayView bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return QString::fromLatin1(bytes);
+    thread_local QStringDecoder local("GB18030", QStringDecoder::Flag::Stateless);
+    return local.decode(bytes);
+}
+
 // The text without its first `head` and last `tail` characters.
 QString inner(const QString &s, int head, int tail)
 {
@@ -66,19 +85,16 @@ bool ParseFundListLine(QByteArrayView line, TRFundlist &out, QString *error)
 {
     out = TRFundlist{};
     // Code, NAV and return are in the local code page; the name comes in UTF-8.
-    QStringDecoder local("GB18030", QStringDecoder::Flag::Stateless);
-    const QString codeField = local.decode(field(line, 1));
-    out.FundCode = codeField.mid(1, 6);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString name = utf8.decode(field(line, 2));
+    out.FundCode = localText(field(line, 1)).mid(1, 6);
+    const QString name = QString::fromUtf8(field(line, 2));
     out.FundName = CutToGbkBytes(inner(name, 1, 1), 100);
-    const QString netText = inner(local.decode(field(line, 3)), 1, 1);
+    const QString netText = inner(localText(field(line, 3)), 1, 1);
     if (!ParseDecimalDouble(netText, out.FundNet)) {
         out.FundNet = 0;
         if (error) *error = QStringLiteral("基金净值“%1”不是有效的数字").arg(netText);
         return false;
     }
-    out.FundReturn = inner(local.decode(field(line, 4)), 1, 2);
+    out.FundReturn = inner(localText(field(line, 4)), 1, 2);
     return true;
 }
 
