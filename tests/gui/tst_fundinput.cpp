@@ -580,8 +580,10 @@ void TestFundInput::keyboardOnlyPurchase()
         QCOMPARE(fx.web.requests().first().body, QByteArray("symbol=990005&date=2026-12-13"));
         QCOMPARE(ReadList(list, "fund", "fundcode"), QStringList{"990005"});
         QVERIFY(ActivateWindow(d));
-        d->cboFundRatio->lineEdit()->selectAll();
+        // The ratio comes chosen whole: what is typed replaces the 0.
+        QCOMPARE(d->cboFundRatio->lineEdit()->selectedText(), QStringLiteral("0"));
         QTest::keyClicks(d->cboFundRatio, "1.5");
+        QCOMPARE(d->cboFundRatio->currentText(), QStringLiteral("1.5"));
         enter(); // on to the fee mode
         QCOMPARE(focused(d), QStringLiteral("cboQianHouDuan"));
         enter(); // on to the amount

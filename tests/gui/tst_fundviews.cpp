@@ -62,6 +62,7 @@ private slots:
     void fundRecordsGrid();
     void waitingWindow();
     void keyboardReachesTheFundViews();
+    void runAfterOneThatDidNotClose();
 };
 
 void TestFundViews::firstOpeningDownloadsAndTheCsv2ArrayCycle()
@@ -381,11 +382,13 @@ void TestFundViews::keyboardReachesTheFundViews()
     QVERIFY(heading);
     QVERIFY(heading->focusPolicy() & Qt::TabFocus);
     heading->setFocus();
+    QVERIFY(heading->font().underline()); // the focus is seen
     QTest::keyClick(heading, Qt::Key_Space);
     QCOMPARE(bar->itemText(bar->currentIndex()), QStringLiteral("基金管理"));
     // Tab goes on from the heading to the group's first item.
     QTest::keyClick(heading, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFuncFund"));
+    QVERIFY(!heading->font().underline());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFundList"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -405,6 +408,29 @@ void TestFundViews::keyboardReachesTheFundViews()
     QTest::keyClick(grid, Qt::Key_Return);
     QVERIFY(!Find<QWidget>(w.get(), "grdFundDetail")->isHidden());
     QCOMPARE(Find<QLabel>(w.get(), "lblFundName")->text(), grid->model()->index(2, 2).data().toString());
+}
+
+void TestFundViews::runAfterOneThatDidNotClose()
+{
+    FundFixture fx;
+    QString my;
+    {
+        auto w = fx.loggedIn();
+        my = w->User.MyIni;
+        openFunds(w.get());
+        QVERIFY(ReadCsv2Array(my));
+        // Gone without its window being closed (a crash, a power cut): csv2array stays 1.
+    }
+    QVERIFY(ReadCsv2Array(my));
+    fx.web.clearRequests();
+    auto w = fx.loggedIn();
+    QVERIFY(!ReadCsv2Array(my));
+    openFunds(w.get());
+    // The list of all funds is loaded in this run, so the entry dialog finds names.
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
+    QCOMPARE(w->Main.FundListCount, 40);
+    QCOMPARE(FundNameOf(w->Main.FundList, "990005"), QStringLiteral("示例云帆科技创新股票"));
+    QVERIFY(ReadCsv2Array(my));
 }
 
 QTEST_MAIN(TestFundViews)

@@ -436,7 +436,11 @@ void TfrmFundInput::QueryNav()
     // Only a NAV that arrived for this code and date goes into the box; after
     // a failure it keeps what it held (never the NAV of an earlier query).
     if (got) txtFundNet->setAmount(Amount::fromUnits(main.LatestNet));
-    if (isVisible()) cboFundRatio->setFocus();
+    if (isVisible()) {
+        // As Tab would: the ratio is chosen whole, so typing replaces it.
+        cboFundRatio->setFocus();
+        cboFundRatio->lineEdit()->selectAll();
+    }
 }
 
 bool TfrmFundInput::readRatio(ExactDecimal &ratio)

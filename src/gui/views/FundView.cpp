@@ -83,6 +83,14 @@ void FundView::open(int code)
     if (!ReadCsv2Array(my)) FundDownload::Run(m_host.app(), my, m_host.frame());
 }
 
+void FundView::loggedIn()
+{
+    // The flag says what this run's memory holds. A run that ended without
+    // closing its window (a crash, a power cut) left it true; believed, it
+    // would keep the list unloaded and every name lookup empty.
+    WriteCsv2Array(m_host.user().MyIni, false);
+}
+
 void FundView::requery()
 {
     m_store.BuildSelect();

@@ -33,6 +33,9 @@ public:
     ViewPanes panes() override { return {}; }
     bool hasEntryDialog() const override { return true; }
     void runEntryDialog(int mode) override;
+    /// A run starts without the list of all funds in memory, however the last
+    /// one ended: csv2array is set back to false at login.
+    void loggedIn() override;
 
     /// "下载数据": the fund data download.
     void DownloadData();
