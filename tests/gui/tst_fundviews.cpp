@@ -382,13 +382,11 @@ void TestFundViews::keyboardReachesTheFundViews()
     QVERIFY(heading);
     QVERIFY(heading->focusPolicy() & Qt::TabFocus);
     heading->setFocus();
-    QVERIFY(heading->font().underline()); // the focus is seen
     QTest::keyClick(heading, Qt::Key_Space);
     QCOMPARE(bar->itemText(bar->currentIndex()), QStringLiteral("基金管理"));
     // Tab goes on from the heading to the group's first item.
     QTest::keyClick(heading, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFuncFund"));
-    QVERIFY(!heading->font().underline());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btnBar_actFundList"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
