@@ -98,3 +98,10 @@ long long ResidentBytes()
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
 }
+
+QList<int> BenchSizes(int argc, char **argv, const QList<int> &defaults)
+{
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    return sizes.isEmpty() ? defaults : sizes;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,3 +17,6 @@ QStringList BenchSubkinds();
 double MedianMs(int runs, const std::function<void()> &f);
 /// Resident memory of the process, in bytes.
 long long ResidentBytes();
+
+/// The ledger sizes named on the command line, or `defaults` when none is.
+QList<int> BenchSizes(int argc, char **argv, const QList<int> &defaults);

@@ -63,9 +63,7 @@ void benchSize(const QString &root, int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty()) sizes = {10000, 100000, 1000000};
+    const QList<int> sizes = BenchSizes(argc, argv, {10000, 100000, 1000000});
     QTemporaryDir dir;
     std::printf("%-34s %9s %10s %10s %8s\n", "operation (base: plain file copy)", "records", "ms", "base ms", "ratio");
     for (int n : sizes) benchSize(dir.path(), n);

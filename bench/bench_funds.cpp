@@ -129,9 +129,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Messages::setScripted(true);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty()) sizes = {10000, 100000};
+    const QList<int> sizes = BenchSizes(argc, argv, {10000, 100000});
 
     QTemporaryDir dir;
     const QString root = dir.path() + "/";

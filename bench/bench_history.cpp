@@ -109,9 +109,7 @@ void benchSize(const QString &root, int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty()) sizes = {10000, 1000000};
+    const QList<int> sizes = BenchSizes(argc, argv, {10000, 1000000});
     QTemporaryDir dir;
     std::printf("%-8s %-22s %9s %10s %10s %8s %7s\n", "change", "settings", "rows", "ms hist", "ms alone", "ratio",
                 "target");

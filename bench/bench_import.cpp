@@ -199,9 +199,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Messages::setScripted(true);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << QString::fromLatin1(argv[i]).toInt();
-    if (sizes.isEmpty()) sizes = {10000, 100000};
+    const QList<int> sizes = BenchSizes(argc, argv, {10000, 100000});
     QTemporaryDir dir;
     std::printf("%-40s %9s %10s %10s %8s %7s\n", "operation", "lines", "ms", "baseline", "ratio", "target");
     for (int n : sizes) {

@@ -48,7 +48,7 @@ void bareLoop(sqlite3 *db, const SqlClause &q, bool readColumns = false)
     while (sqlite3_step(st) == SQLITE_ROW) {
         if (!readColumns) continue;
         const int cols = sqlite3_column_count(st);
-        for (int c = 0; c < cols; ++c) sink += size_t(sqlite3_column_bytes(st, c));
+        for (int c = 0; c < cols; ++c) sink = sink + size_t(sqlite3_column_bytes(st, c));
     }
     sqlite3_finalize(st);
 }

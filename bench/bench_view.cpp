@@ -58,7 +58,7 @@ void stepRead(sqlite3 *db, const SqlClause &q)
     }
     volatile size_t sink = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sink += size_t(sqlite3_column_bytes(st, c));
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sink = sink + size_t(sqlite3_column_bytes(st, c));
     sqlite3_finalize(st);
 }
 
@@ -164,13 +164,17 @@ void benchSize(int n)
         select.replace(QRegularExpression(QStringLiteral("\"([^\"]*)\"")), QStringLiteral("'\\1'"));
         const SqlClause grouped = SqlClause::Raw(select);
         // The view and its baseline take turns, so a busy moment of the
-        // machine weighs on both sides of the ratio alike.
+        // machine weighs on both sides of the ratio alike. The analysis
+        // writes its scratch table into the file, which drops the pages the
+        // baseline's connection holds: the baseline reads once untimed after
+        // each analysis, so it is timed as warm as the view's own reading.
         std::vector<double> view, bare;
         for (int i = 0; i < runs; ++i) {
             view.push_back(MedianMs(1, [&] {
                 szk->RunAnalysis(k.Id, applyTo);
                 QApplication::processEvents();
             }));
+            stepRead(base, grouped);
             bare.push_back(MedianMs(1, [&] { stepRead(base, grouped); }));
         }
         std::sort(view.begin(), view.end());
@@ -243,9 +247,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Messages::setScripted(true);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty()) sizes = {10000, 100000, 1000000};
+    const QList<int> sizes = BenchSizes(argc, argv, {10000, 100000, 1000000});
     std::printf("%-34s %9s %10s %10s %8s %7s\n", "operation", "rows", "ms", "base ms", "ratio", "target");
     for (int n : sizes) benchSize(n);
     return 0;
