@@ -1,4 +1,5 @@
 #include "TfrmNewVersion.h"
+#include "widgets/LabelBuddy.h"
 
 #include "app/Version.h"
 #include "widgets/MessageService.h"
@@ -7,27 +8,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 std::function<bool(const QUrl &)> g_opener;
-
-// A label naming `buddy`: Alt with its key reaches the box, and screen
-// readers read the label's text without the colon.
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    QString name = text;
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
-    name = name.trimmed();
-    while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
-    buddy->setAccessibleName(name.trimmed());
-    return l;
-}
 } // namespace
 
 void TfrmNewVersion::setUrlOpener(std::function<bool(const QUrl &)> opener) { g_opener = std::move(opener); }
@@ -52,7 +38,7 @@ TfrmNewVersion::TfrmNewVersion(const UpdateInfo &info, QWidget *parent) : QDialo
     txtNotes = new QTextBrowser(this);
     txtNotes->setObjectName(QStringLiteral("txtNotes"));
     txtNotes->setPlainText(info.notes.join(u'\n'));
-    auto *notesLabel = buddyLabel(QStringLiteral("新版本说明："), txtNotes, this);
+    auto *notesLabel = BuddyLabel(QStringLiteral("新版本说明："), txtNotes, this);
     layout->addWidget(notesLabel);
     layout->addWidget(txtNotes, 1);
     lblDownload = new QLabel(QStringLiteral("下载地址：") + info.url, this);

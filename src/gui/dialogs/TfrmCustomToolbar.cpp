@@ -1,4 +1,5 @@
 #include "TfrmCustomToolbar.h"
+#include "widgets/LabelBuddy.h"
 
 #include "widgets/MessageService.h"
 #include "widgets/ToolbarLayout.h"
@@ -10,26 +11,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kNameRole = Qt::UserRole;
-
-// A label naming `buddy`: Alt with its key reaches the box, and screen
-// readers read the label's text without the colon.
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    QString name = text;
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
-    name = name.trimmed();
-    while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
-    buddy->setAccessibleName(name.trimmed());
-    return l;
-}
 
 void fillList(QListWidget *list, const QList<ToolbarLayout::Control> &controls)
 {
@@ -52,7 +38,7 @@ TfrmCustomToolbar::TfrmCustomToolbar(QToolBar *bar, QWidget *parent) : QDialog(p
     auto *grid = new QGridLayout(this);
     lstToolbarControls = new QListWidget(this);
     lstToolbarControls->setObjectName(QStringLiteral("lstToolbarControls"));
-    auto *listLabel = buddyLabel(QStringLiteral("工具栏按钮（勾选的按钮显示在工具栏上）(&B)："), lstToolbarControls, this);
+    auto *listLabel = BuddyLabel(QStringLiteral("工具栏按钮（勾选的按钮显示在工具栏上）(&B)："), lstToolbarControls, this);
     grid->addWidget(listLabel, 0, 0, 1, 2);
     grid->addWidget(lstToolbarControls, 1, 0);
 
@@ -74,7 +60,7 @@ TfrmCustomToolbar::TfrmCustomToolbar(QToolBar *bar, QWidget *parent) : QDialog(p
     cboToolbarTextOptions->setObjectName(QStringLiteral("cboToolbarTextOptions"));
     cboToolbarTextOptions->addItems({QStringLiteral("不显示文字"), QStringLiteral("所有按钮显示文字"),
                                      QStringLiteral("文字显示在按钮右侧"), QStringLiteral("按各按钮的设定")});
-    auto *textLabel = buddyLabel(QStringLiteral("按钮文字(&T)："), cboToolbarTextOptions, this);
+    auto *textLabel = BuddyLabel(QStringLiteral("按钮文字(&T)："), cboToolbarTextOptions, this);
     auto *textRow = new QHBoxLayout;
     textRow->addWidget(textLabel);
     textRow->addWidget(cboToolbarTextOptions, 1);

@@ -1,4 +1,5 @@
 #include "TfrmPrintPreview.h"
+#include "widgets/LabelBuddy.h"
 
 #include "PrintService.h"
 #include "app/Clock.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,22 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-// A label naming `buddy`: Alt with its key reaches the box, and screen
-// readers read the label's text without the colon.
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    QString name = text;
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
-    name = name.trimmed();
-    while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
-    buddy->setAccessibleName(name.trimmed());
-    return l;
-}
-} // namespace
 
 TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &title, QWidget *parent)
     : QDialog(parent), m_grid(grid), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_title(title)
@@ -77,7 +61,7 @@ TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &tit
     spinPreviewPage->setObjectName(QStringLiteral("spinPreviewPage"));
     spinPreviewPage->setMinimum(1);
     spinPreviewPage->setKeyboardTracking(false);
-    auto *pageLabel = buddyLabel(QStringLiteral("页(&G)："), spinPreviewPage, toolbarPreview);
+    auto *pageLabel = BuddyLabel(QStringLiteral("页(&G)："), spinPreviewPage, toolbarPreview);
     pageLabel->setContentsMargins(8, 0, 2, 0);
     lblPreviewPages = new QLabel(toolbarPreview);
     lblPreviewPages->setObjectName(QStringLiteral("lblPreviewPages"));

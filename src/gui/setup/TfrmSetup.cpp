@@ -1,4 +1,5 @@
 #include "TfrmSetup.h"
+#include "widgets/LabelBuddy.h"
 
 #include "app/TMain.h"
 #include "money/Amount.h"
@@ -104,20 +105,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     return b;
 }
 
-// A label naming `buddy`: Alt with its key reaches the box, and screen
-// readers read the label's text without the colon.
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    QString name = text;
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
-    name = name.trimmed();
-    while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
-    buddy->setAccessibleName(name.trimmed());
-    return l;
-}
-
 } // namespace
 
 const TfrmSetup::ListInfo &TfrmSetup::List(int index) { return kLists[index]; }
@@ -176,7 +163,7 @@ QWidget *TfrmSetup::buildListPage()
                                  QAbstractItemView::DoubleClicked);
     m_delegate = new ListEntryDelegate(lstEditList);
     lstEditList->setItemDelegate(m_delegate);
-    grid->addWidget(buddyLabel(QStringLiteral("列表条目："), lstEditList, page), 0, 1);
+    grid->addWidget(BuddyLabel(QStringLiteral("列表条目："), lstEditList, page), 0, 1);
     grid->addWidget(lstEditList, 1, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -225,7 +212,7 @@ QWidget *TfrmSetup::buildShouZhiPage()
     txtSZBigColor->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), txtSZBigColor));
     g->addWidget(chkSZBigColor, 0, 0, 1, 2);
-    g->addWidget(buddyLabel(QStringLiteral("金额设定："), txtSZBigColor, grid), 1, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("金额设定："), txtSZBigColor, grid), 1, 0);
     g->addWidget(txtSZBigColor, 1, 1);
     g->setColumnStretch(2, 1);
     layout->addWidget(grid);
@@ -273,12 +260,12 @@ QWidget *TfrmSetup::buildUserPage()
     lblValPassword->setObjectName(QStringLiteral("lblValPassword"));
     lblValPassword->setStyleSheet(QStringLiteral("color: #FF8C00;")); // dark orange
     lblValPassword->setMinimumWidth(160);
-    g->addWidget(buddyLabel(QStringLiteral("原密码："), txtOldPassword, password), 0, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("原密码："), txtOldPassword, password), 0, 0);
     g->addWidget(txtOldPassword, 0, 1);
-    g->addWidget(buddyLabel(QStringLiteral("密码："), txtPassword, password), 1, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("密码："), txtPassword, password), 1, 0);
     g->addWidget(txtPassword, 1, 1);
     g->addWidget(lblValPassword, 1, 2);
-    g->addWidget(buddyLabel(QStringLiteral("重复密码："), txtRePassword, password), 2, 0);
+    g->addWidget(BuddyLabel(QStringLiteral("重复密码："), txtRePassword, password), 2, 0);
     g->addWidget(txtRePassword, 2, 1);
     btnEditPassword = makeButton(password, "btnEditPassword", QStringLiteral("确认修改密码"));
     g->addWidget(btnEditPassword, 3, 1);

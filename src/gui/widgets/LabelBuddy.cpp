@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
 QString LabelName(const QString &text)
 {
     QString name = text;
-    name.remove(u'&');
+    // A mnemonic written after the words ("名称(&N)：") is no part of the name.
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    name.remove(mnemonic).remove(u'&');
     name = name.trimmed();
     while (name.endsWith(u'：') || name.endsWith(u':')) name.chop(1);
     return name.trimmed();

@@ -11,7 +11,8 @@ class QWidget;
 QLabel *BuddyLabel(const QString &text, QWidget *control, QWidget *parent);
 
 /// The accessible name a label gives its control: the text without "&" and
-/// without a closing colon ("金额：" → "金额").
+/// and a mnemonic in brackets, without a closing colon ("金额：" → "金额",
+/// "名称(&N)：" → "名称").
 QString LabelName(const QString &text);
 
 /// In `dialog`, Enter (or the keypad's Enter) in a line edit, choice box, date
