@@ -82,6 +82,16 @@ void TestCsvExport::formulaLikeTextStaysText_data()
     QTest::newRow("negative number") << "-12.5" << "-12.5";
     QTest::newRow("plus number") << "+3" << "+3";
     QTest::newRow("ordinary") << "午饭=12元" << "午饭=12元";
+    QTest::newRow("tab first") << "\tcmd" << "'\tcmd";
+    QTest::newRow("carriage return first") << "\r=1+1" << "'\r=1+1";
+    QTest::newRow("blanks before equals") << "  =1+2" << "'  =1+2";
+    QTest::newRow("blank before at") << " @SUM(A1)" << "' @SUM(A1)";
+    QTest::newRow("ideographic blank before minus") << "\u3000-退款" << "'\u3000-退款";
+    QTest::newRow("full-width equals") << "＝1+1" << "'＝1+1";
+    QTest::newRow("full-width plus") << "＋86" << "'＋86";
+    QTest::newRow("full-width minus") << "－5" << "'－5";
+    QTest::newRow("full-width at") << "＠cmd" << "'＠cmd";
+    QTest::newRow("full-width sign later") << "午饭＝12元" << "午饭＝12元";
 }
 
 void TestCsvExport::formulaLikeTextStaysText()

@@ -102,11 +102,30 @@ void appendChar(std::string &out, char32_t cp)
 bool looksLikeFormula(std::string_view v)
 {
     if (v.empty()) return false;
-    const char c = v.front();
-    if (c != '=' && c != '+' && c != '-' && c != '@') return false;
-    bool number = false;
-    QString::fromUtf8(v.data(), qsizetype(v.size())).trimmed().toDouble(&number);
-    return !number;
+    // A tab or a carriage return first moves a spreadsheet to the next cell,
+    // where what follows may run.
+    if (v.front() == '\t' || v.front() == '\r') return true;
+    // Blanks, ASCII or the ideographic space U+3000, before the sign.
+    size_t i = 0;
+    while (i < v.size()) {
+        if (v[i] == ' ') ++i;
+        else if (v.substr(i, 3) == "\xE3\x80\x80") i += 3;
+        else break;
+    }
+    if (i >= v.size()) return false;
+    const char c = v[i];
+    if (c == '=' || c == '+' || c == '-' || c == '@') {
+        bool number = false;
+        QString::fromUtf8(v.data(), qsizetype(v.size())).trimmed().toDouble(&number);
+        return !number;
+    }
+    // The full-width forms ＝ ＋ － ＠ (U+FF1D, U+FF0B, U+FF0D, U+FF20), which
+    // some spreadsheets read as their ASCII twins.
+    if (v.size() - i >= 3 && uchar(v[i]) == 0xEF && uchar(v[i + 1]) == 0xBC) {
+        const uchar last = uchar(v[i + 2]);
+        return last == 0x9D || last == 0x8B || last == 0x8D || last == 0xA0;
+    }
+    return false;
 }
 
 // "value", with quotes doubled and the text in GB18030.

@@ -10,8 +10,10 @@ class StoreGrid;
 /// in CR LF; first the captions, then one line per row in the grid's current
 /// order; every caption and value in double quotes followed by a comma, a
 /// quote inside doubled; numbers in plain decimal form. A text value that a
-/// spreadsheet would run as a formula (beginning with =, +, - or @ and not a
-/// number) gets a leading apostrophe so it stays text.
+/// spreadsheet would run as a formula (beginning with =, +, - or @, perhaps
+/// after blanks, and not a number; with their full-width forms ＝ ＋ － ＠;
+/// or with a tab or a carriage return) gets a leading apostrophe so it stays
+/// text.
 ///
 /// `columns` are the grid's data columns in the order shown. The file is
 /// written beside the target and renamed over it at the end: a failed export
