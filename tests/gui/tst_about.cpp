@@ -33,11 +33,15 @@ public:
     }
 };
 
-// Reads whether anything listens to an action (QObject keeps it protected).
-struct ActionProbe : QAction {
+// Reads whether anything listens to an action. QObject keeps the question
+// protected; a class derived from it may name the member, and the pointer to
+// it is QObject's own, called on the action as it is (no cast to a type the
+// action is not).
+struct ActionProbe : QObject {
     static bool connected(QAction *a)
     {
-        return static_cast<ActionProbe *>(a)->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered));
+        bool (QObject::*listened)(const QMetaMethod &) const = &ActionProbe::isSignalConnected;
+        return (a->*listened)(QMetaMethod::fromSignal(&QAction::triggered));
     }
 };
 
