@@ -4,12 +4,16 @@
 #include "mainwindow/VeloraApplication.h"
 #include "platform/SingleInstance.h"
 #include "settings/FileHelpers.h"
+#include "settings/PrivateFiles.h"
 #include "widgets/MessageService.h"
 
 #include <QLocale>
 
 int main(int argc, char **argv)
 {
+    // Ledgers, backups and settings are the account's own: everything the
+    // program creates is readable by this account only.
+    PrivateFiles::forNewFiles();
     VeloraApplication app(argc, argv);
     // The title of the running application, and the key of the single-instance guard.
     const QString title = QStringLiteral("Velora-理财账本 1.0");

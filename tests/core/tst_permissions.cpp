@@ -7,7 +7,9 @@
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "settings/PrivateFiles.h"
 #include "settings/VeloraError.h"
+#include "settings/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +57,8 @@ private slots:
     void readOnlyFolderKeepsEveryFile();
     void ledgerInReadOnlyFolder();
     void backupIntoReadOnlyFolder();
+    void writeFailureNamesItsCause();
+    void tighteningTakesRightsAwayOnly();
 };
 
 void TestPermissions::asUnprivilegedUser()
@@ -63,7 +67,7 @@ void TestPermissions::asUnprivilegedUser()
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty()) QSKIP("setpriv (util-linux) is not installed: the unprivileged checks are skipped");
     const QStringList checks{"unreadableFileIsAnErrorNotEmpty", "readOnlyFolderKeepsEveryFile", "ledgerInReadOnlyFolder",
-                             "backupIntoReadOnlyFolder"};
+                             "backupIntoReadOnlyFolder", "writeFailureNamesItsCause"};
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", "/tmp");
@@ -184,6 +188,64 @@ void TestPermissions::backupIntoReadOnlyFolder()
     QVERIFY2(restoreError.startsWith("没有恢复"), qPrintable(restoreError));
     QVERIFY(QFile::setPermissions(backup.backupFolder(), kOpenFolder));
     QCOMPARE(backup.list().size(), 1);
+}
+
+// The English text stays, and the cause found on the disk follows it in Chinese.
+void TestPermissions::writeFailureNamesItsCause()
+{
+    SKIP_WHEN_ROOT();
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/user1";
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/my.ini";
+    TempAppFolder::writeIni(file, "[user]\r\nNickName=liming\r\n");
+    QCOMPARE(WriteFailure::folderProblem(folder), QString());
+    QCOMPARE(WriteFailure::explained("别的问题"), QString("别的问题"));
+
+    QVERIFY(QFile::setPermissions(folder, kReadOnlyFolder));
+    const QString readOnly = WriteFailure::folderProblem(folder);
+    QVERIFY2(readOnly.startsWith("文件夹只读：" + folder), qPrintable(readOnly));
+    const QString refused = thrown([&] { WriteIniString(file + ".new", "user", "Email", "a@b.c"); });
+    const QString shown = WriteFailure::explained(refused);
+    QVERIFY2(shown.startsWith("Unable to write to " + file + ".new\r\n文件夹只读："), qPrintable(shown));
+    QCOMPARE(WriteFailure::explained(shown), shown); // said once
+    WriteFailure::setLedgerFolder(folder + "/");
+    QVERIFY(WriteFailure::explained("attempt to write a readonly database").contains("\r\n文件夹只读：" + folder));
+    QVERIFY(QFile::setPermissions(folder, kOpenFolder));
+
+    // A file of the user's that is read-only itself.
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    QVERIFY(WriteFailure::explained("Unable to write to " + file).contains("\r\n文件夹只读：" + file));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // A folder of another account.
+    QVERIFY(WriteFailure::folderProblem("/").startsWith("没有权限：当前的系统账户不能写入 /"));
+    QVERIFY(WriteFailure::explained("Unable to write to /velora.csv").contains("\r\n没有权限："));
+    // The engine's full disk.
+    QVERIFY(WriteFailure::explained("database or disk is full").contains("\r\n磁盘已满："));
+}
+
+// Others' and the group's rights go; a read-only file stays read-only.
+void TestPermissions::tighteningTakesRightsAwayOnly()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/user1";
+    QVERIFY(QDir().mkpath(folder + "/backup/20261212-090000-daily"));
+    for (const QString &name : {QString("/my.ini"), QString("/backup/20261212-090000-daily/my.ini"), QString("/kept.ini")}) {
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const auto open = QFileDevice::Permissions(0x6644);
+    for (const QString &name : {QString("/my.ini"), QString("/backup/20261212-090000-daily/my.ini")})
+        QVERIFY(QFile::setPermissions(folder + name, open));
+    QVERIFY(QFile::setPermissions(folder + "/kept.ini", QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    QCOMPARE(PrivateFiles::tighten(folder), QStringList());
+    auto bits = [](const QString &path) { return QFileInfo(path).permissions() & 0x7077; };
+    QCOMPARE(bits(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(bits(folder + "/backup"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(bits(folder + "/my.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(bits(folder + "/backup/20261212-090000-daily/my.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(bits(folder + "/kept.ini"), QFileDevice::Permissions(QFileDevice::ReadOwner));
 }
 
 QTEST_GUILESS_MAIN(TestPermissions)

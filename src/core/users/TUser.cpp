@@ -2,6 +2,7 @@
 
 #include "app/TMain.h"
 #include "settings/IniFile.h"
+#include "settings/PrivateFiles.h"
 
 #include <QDir>
 
@@ -15,7 +16,9 @@ void TUser::SetFolders(const QString &usersFolder)
 
 void TUser::CreateUserFolder()
 {
+    // The user's folder is the user's alone (0700).
     LoginState = QDir().mkpath(UserFolder) ? 0 : 1;
+    if (LoginState == 0) PrivateFiles::makePrivate(UserFolder);
 }
 
 namespace {
@@ -33,4 +36,6 @@ void TUser::WriteUserToMyIni() const { writeEntry(MyIni, QStringLiteral("user"),
 void TUser::WriteUserToUsersIni(const TMain &main) const
 {
     writeEntry(main.UsersIni, QStringLiteral("user%1").arg(UserID), *this);
+    // It holds the password digests: readable by this account only.
+    PrivateFiles::makePrivate(main.UsersIni);
 }

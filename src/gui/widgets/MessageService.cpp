@@ -1,5 +1,7 @@
 #include "MessageService.h"
 
+#include "settings/WriteFailure.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,9 +32,11 @@ void Messages::clear()
 }
 void Messages::setHook(std::function<void(const Shown &)> hook) { g_hook = std::move(hook); }
 
-bool Messages::show(QWidget *parent, Kind kind, const QString &caption, const QString &text,
+bool Messages::show(QWidget *parent, Kind kind, const QString &caption, const QString &message,
                     bool defaultYes, bool onTop)
 {
+    // A write failure carries its cause on the disk and what to do.
+    const QString text = kind == Kind::Error || kind == Kind::Warning ? WriteFailure::explained(message) : message;
     Shown s{kind, caption, text, onTop, false};
     if (g_scripted) {
         if (kind == Kind::Question) s.answer = g_answers.isEmpty() ? defaultYes : g_answers.takeFirst();
@@ -109,6 +113,13 @@ QString FileDialogs::openFileName(QWidget *parent, const QString &caption, const
 {
     if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
     return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
+}
+
+QString FileDialogs::folderName(QWidget *parent, const QString &caption, const QString &startPath)
+{
+    g_startPaths << startPath;
+    if (g_filesScripted) return g_fileNames.isEmpty() ? QString() : g_fileNames.takeFirst();
+    return QFileDialog::getExistingDirectory(parent, caption, startPath);
 }
 
 QStringList FileDialogs::startPaths() { return g_startPaths; }

@@ -58,6 +58,8 @@ public:
     /// The file chosen to open, or empty when cancelled.
     static QString openFileName(QWidget *parent, const QString &caption, const QString &startPath,
                                 const QString &filter);
+    /// The folder chosen, or empty when cancelled.
+    static QString folderName(QWidget *parent, const QString &caption, const QString &startPath);
     static void setNextFileName(const QString &name);
     static void setScripted(bool on);
     /// The start paths the dialog was opened with (tests read them back).
