@@ -1,7 +1,8 @@
 // Times a verified backup of generated ledgers (10 000, 100 000 and 1 000 000
 // records by default) against a plain copy of the same database file in the
 // same process, and reports its size; also the login check, the second check
-// before a restore, and the restore itself.
+// before a restore, the restore itself, and the checksums of the 7 + 4 + 5
+// backups rotation keeps (what the backup window checks when it opens).
 #include "BenchData.h"
 
 #include "backup/LedgerBackup.h"
@@ -55,6 +56,23 @@ void benchSize(const QString &root, int n)
     line("login check (quick_check)", n, MedianMs(3, [&] { LedgerBackup::checkLedger(db); }), copyMs);
     line("check before restore", n, MedianMs(1, [&] { backup.verify(made); }), copyMs);
     line("restore (current files kept)", n, MedianMs(1, [&] { backup.restore(made); }), copyMs);
+
+    // What the backup window checks in the background when it opens: 7 daily,
+    // 4 weekly and 5 manual backups, each file against its manifest checksum.
+    // The copies are byte copies of the one made above under their own names.
+    const QString store = backup.backupFolder();
+    for (int i = 0; i < 16; ++i) {
+        const QString name = QStringLiteral("20260101-0%1-%2").arg(i, 5, 10, QChar('0')).arg(i < 11 ? "daily" : "manual");
+        QDir().mkpath(store + name);
+        for (const QString &f : QDir(made.folder).entryList(QDir::Files)) QFile::copy(made.folder + f, store + name + "/" + f);
+    }
+    QList<BackupInfo> all;
+    line("list 17 backups (manifests)", n, MedianMs(3, [&] { all = backup.listAll(); }), copyMs);
+    line("checksums of 7+4+5 backups", n, MedianMs(1, [&] {
+             for (const BackupInfo &b : all)
+                 if (b.name.startsWith("20260101")) LedgerBackup::verifyFiles(b);
+         }), copyMs, QStringLiteral("%1 backups").arg(all.size() - 1));
+    line("checksums of the one offered", n, MedianMs(3, [&] { LedgerBackup::verifyFiles(made); }), copyMs);
     QDir(folder).removeRecursively();
 }
 

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 class TestBackup : public QObject {
     Q_OBJECT
@@ -34,6 +35,12 @@ private slots:
     void checkLedgerFindsDamage();
     void brieflyShortensTheEnginesList_data();
     void brieflyShortensTheEnginesList();
+    void lostLedgerIsRecognised_data();
+    void lostLedgerIsRecognised();
+    void vanishedLedgerKeepsLastBackupWithRecords();
+    void verifyFilesFindsChangedBytes();
+    void secondFolderGetsCheckedCopies();
+    void missingSecondFolderDoesNotFailTheBackup();
 };
 
 namespace {
@@ -109,6 +116,14 @@ BackupInfo info(const QString &name, const QDateTime &made, const QString &kind 
     b.made = made;
     b.kind = kind;
     b.verified = verified;
+    return b;
+}
+
+// A backup holding a ledger of `records` records.
+BackupInfo holding(BackupInfo b, qint64 records)
+{
+    b.records = records;
+    b.files.insert("lumb.sqlite", "1 x");
     return b;
 }
 
@@ -197,36 +212,63 @@ void TestBackup::rotationChoice_data()
 {
     QTest::addColumn<QList<BackupInfo>>("all");
     QTest::addColumn<QStringList>("victims");
+    QTest::addColumn<qint64>("ledgerRecords");
     const QDateTime t(QDate(2026, 3, 14), QTime(9, 0)); // a Saturday
 
     QList<BackupInfo> sameDay{info("a", t), info("b", t.addSecs(600)), info("c", t.addDays(-1)), info("m", t, "manual")};
-    QTest::newRow("older daily backups of a day go") << sameDay << QStringList{"a"};
+    QTest::newRow("older daily backups of a day go") << sameDay << QStringList{"a"} << qint64(-1);
 
     QList<BackupInfo> manual;
     for (int i = 0; i < 7; ++i) manual << info(QStringLiteral("m%1").arg(i), t.addDays(-40 * i), "manual");
-    QTest::newRow("last 5 made by hand kept, however old") << manual << QStringList{"m5", "m6"};
+    QTest::newRow("last 5 made by hand kept, however old") << manual << QStringList{"m5", "m6"} << qint64(-1);
 
     QList<BackupInfo> gaps;
     for (int i = 0; i < 12; ++i) gaps << info(QStringLiteral("g%1").arg(i, 2, 10, QChar('0')), t.addDays(-3 * i));
     // Every third day: the 7 newest days reach back 18 days (g00 … g06); of the
     // older ones the newest of each week that no kept day covers stays.
-    QTest::newRow("missed days") << gaps << QStringList{"g08", "g10", "g11"};
+    QTest::newRow("missed days") << gaps << QStringList{"g08", "g10", "g11"} << qint64(-1);
 
     QList<BackupInfo> restores;
     for (int i = 0; i < 5; ++i) restores << info(QStringLiteral("r%1").arg(i), t.addDays(-i), "restore", i % 2);
-    QTest::newRow("last 3 restores kept") << restores << QStringList{"r3", "r4"};
+    QTest::newRow("last 3 restores kept") << restores << QStringList{"r3", "r4"} << qint64(-1);
 
     QList<BackupInfo> mixed{info("bad", t.addDays(-100), "daily", false), info("odd", t.addDays(-200), "other")};
     for (int i = 0; i < 8; ++i) mixed << info(QStringLiteral("d%1").arg(i), t.addDays(-i));
     // d7 falls in a week that the kept days already cover.
-    QTest::newRow("unverified and unknown stay") << mixed << QStringList{"d7"};
+    QTest::newRow("unverified and unknown stay") << mixed << QStringList{"d7"} << qint64(-1);
+
+    // Forty days of backups of an empty ledger after six with records: the
+    // newest with records outlives the rotation while the ledger holds none.
+    QList<BackupInfo> emptied;
+    for (int i = 0; i < 46; ++i)
+        emptied << holding(info(QStringLiteral("e%1").arg(i, 2, 10, QChar('0')), t.addDays(-i)), i < 40 ? 0 : 500 + i);
+    QStringList gone;
+    for (int i = 0; i < 46; ++i)
+        if (!QList<int>{0, 1, 2, 3, 4, 5, 6, 13, 20, 27, 34, 40}.contains(i)) gone << QStringLiteral("e%1").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("empty ledger keeps the newest backup with records") << emptied << gone << qint64(0);
+    QStringList goneWhenRecordsAreBack = gone;
+    goneWhenRecordsAreBack << "e40";
+    goneWhenRecordsAreBack.sort();
+    QTest::newRow("records entered again: rotation as usual") << emptied << goneWhenRecordsAreBack << qint64(300);
+    // From 540 records to 12: the newest backup holding more than twice the
+    // ledger's records (and at least 20) stays.
+    QTest::newRow("far fewer records keeps the last backup with many") << emptied << gone << qint64(12);
+    QTest::newRow("half the records is not far fewer") << emptied << goneWhenRecordsAreBack << qint64(273);
+
+    QList<BackupInfo> few;
+    for (int i = 0; i < 46; ++i) few << holding(info(QStringLiteral("f%1").arg(i, 2, 10, QChar('0')), t.addDays(-i)), i < 40 ? 3 : 15);
+    QStringList fewGone;
+    for (int i = 0; i < 46; ++i)
+        if (!QList<int>{0, 1, 2, 3, 4, 5, 6, 13, 20, 27, 34}.contains(i)) fewGone << QStringLiteral("f%1").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("a few records are not many") << few << fewGone << qint64(3);
 }
 
 void TestBackup::rotationChoice()
 {
     QFETCH(QList<BackupInfo>, all);
     QFETCH(QStringList, victims);
-    QCOMPARE(names(LedgerBackup::rotationVictims(all)), victims);
+    QFETCH(qint64, ledgerRecords);
+    QCOMPARE(names(LedgerBackup::rotationVictims(all, ledgerRecords)), victims);
 }
 
 void TestBackup::failedBackupKeepsTheGoodOnes()
@@ -454,6 +496,141 @@ void TestBackup::brieflyShortensTheEnginesList()
     QFETCH(QStringList, problems);
     QFETCH(QString, shown);
     QCOMPARE(LedgerBackup::briefly(problems), shown);
+}
+
+void TestBackup::lostLedgerIsRecognised_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<qint64>("records");
+    QTest::newRow("sound") << "" << "" << qint64(7);
+    QTest::newRow("deleted") << "delete" << "账本文件不见了" << qint64(0);
+    QTest::newRow("cut to 0 bytes") << "truncate" << "账本文件是空的（0 字节）" << qint64(0);
+    QTest::newRow("no record table") << "drop" << "账本文件里没有记录表" << qint64(2);
+}
+
+void TestBackup::lostLedgerIsRecognised()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, loss);
+    QFETCH(qint64, records);
+    Ledger l(5);
+    const QString path = l.folder + "lumb.sqlite";
+    if (how == "delete") QVERIFY(QFile::remove(path));
+    if (how == "truncate") QVERIFY(QFile::resize(path, 0));
+    if (how == "drop") {
+        SqliteDb db(path, SqliteDb::Mode::Existing);
+        db.exec(SqlClause::Raw("DROP TABLE shouzhi"));
+    }
+    // The engine's quick check calls all of these sound.
+    QVERIFY(LedgerBackup::checkLedger(path).isEmpty());
+    QCOMPARE(LedgerBackup::ledgerLoss(path), loss);
+    QCOMPARE(LedgerBackup::ledgerRecords(path), records);
+}
+
+// The ledger deleted after a backup with records: sixty days of daily
+// backups of no ledger never rotate the records away.
+void TestBackup::vanishedLedgerKeepsLastBackupWithRecords()
+{
+    Ledger l(30);
+    LedgerBackup backup(l.folder);
+    const QDate first(2026, 1, 1);
+    Clock::set(evening(first));
+    QVERIFY(backup.makeDailyBackup());
+    QVERIFY(QFile::remove(l.folder + "lumb.sqlite"));
+    for (int i = 1; i < 60; ++i) {
+        Clock::set(evening(first.addDays(i)));
+        QVERIFY(backup.makeDailyBackup());
+    }
+    const QList<BackupInfo> all = backup.list();
+    QCOMPARE(all.size(), 12);
+    QCOMPARE(all.last().made.date(), first);
+    QCOMPARE(all.last().records, 32);
+    QVERIFY(all.last().holdsRecords());
+    QVERIFY(!all.first().holdsLedger());
+    QCOMPARE(all.first().records, -1);
+}
+
+void TestBackup::verifyFilesFindsChangedBytes()
+{
+    Ledger l(50);
+    LedgerBackup backup(l.folder);
+    const BackupInfo made = backup.makeBackup("manual");
+    QList<qint64> steps;
+    QVERIFY(LedgerBackup::verifyFiles(made, [&](qint64 done, qint64 total) { steps << done * 100 / total; }).isEmpty());
+    QCOMPARE(steps.last(), 100);
+    {
+        QFile f(made.folder + "list.ini");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(3);
+        f.write("#");
+    }
+    QCOMPARE(LedgerBackup::verifyFiles(made), QStringList{"文件 list.ini 已损坏或不见了"});
+    QVERIFY(QFile::remove(made.folder + "lumb.sqlite"));
+    QCOMPARE(LedgerBackup::verifyFiles(made).size(), 2);
+    // A stop asked for ends the check at once.
+    std::atomic<bool> stop{true};
+    QVERIFY(LedgerBackup::verifyFiles(made, {}, &stop).isEmpty());
+}
+
+void TestBackup::secondFolderGetsCheckedCopies()
+{
+    Ledger l(40);
+    QTemporaryDir stick;
+    LedgerBackup backup(l.folder);
+    backup.setSecondFolder(stick.path());
+    QCOMPARE(LedgerBackup(l.folder).secondFolder(), stick.path()); // kept in my.ini
+    Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 0)));
+    const BackupInfo made = backup.makeBackup("manual");
+    QCOMPARE(backup.secondCopyProblem(), QString());
+    const QString copy = stick.path() + "/velora-" + QDir(l.folder).dirName() + "/" + made.name + "/";
+    QCOMPARE(backup.secondBackupFolder() + made.name + "/", copy);
+    for (const QString &name : made.files.keys()) QCOMPARE(bytesOf(copy + name), bytesOf(made.folder + name));
+    QVERIFY(QFileInfo::exists(copy + "backup.ini"));
+    // Nothing half written is left beside it.
+    QCOMPARE(QDir(backup.secondBackupFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{made.name});
+
+    // Both folders are listed; the copy restores like the original.
+    const QList<BackupInfo> all = backup.listAll();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].secondCopy + all[1].secondCopy, 1);
+    const BackupInfo second = all[0].secondCopy ? all[0] : all[1];
+    QVERIFY(second.verified);
+    QCOMPARE(second.records, 42);
+    l.addRows("shouzhi", 5, 1000);
+    QVERIFY(QDir(made.folder).removeRecursively()); // the computer's own copy is gone
+    Clock::set(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    backup.restore(second);
+    QCOMPARE(l.rows(l.folder + "lumb.sqlite"), 40);
+
+    // The second folder rotates like the first.
+    for (int i = 0; i < 7; ++i) {
+        Clock::set(QDateTime(QDate(2026, 3, 15), QTime(9, i)));
+        backup.makeBackup("manual");
+    }
+    QCOMPARE(QDir(backup.secondBackupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
+}
+
+void TestBackup::missingSecondFolderDoesNotFailTheBackup()
+{
+    Ledger l(10);
+    QTemporaryDir gone;
+    LedgerBackup backup(l.folder);
+    const QString stick = gone.path() + "/usb";
+    backup.setSecondFolder(stick);
+    const BackupInfo made = backup.makeBackup("manual");
+    QVERIFY(made.verified);
+    QCOMPARE(backup.secondCopyProblem(),
+             QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(stick));
+    QCOMPARE(backup.list().size(), 1);
+    QCOMPARE(backup.listAll().size(), 1);
+    // Plugged in again: the next backup is copied.
+    QVERIFY(QDir().mkpath(stick));
+    Clock::set(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+    backup.makeBackup("manual");
+    QCOMPARE(backup.secondCopyProblem(), QString());
+    QCOMPARE(backup.listAll().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

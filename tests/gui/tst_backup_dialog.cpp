@@ -4,22 +4,28 @@
 #include "app/Clock.h"
 #include "backup/LedgerBackup.h"
 #include "backup/TfrmBackup.h"
+#include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "settings/VeloraError.h"
 #include "store/SqliteDb.h"
 #include "store/StoreGrid.h"
 #include "views/View.h"
 #include "widgets/StoreGridView.h"
 
 #include <QAccessible>
+#include <QDirIterator>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 
 // "备份与恢复": the command, the day's first backup at login, the dialog's
 // list, a backup made and a restore done through it, and a damaged ledger at
@@ -40,6 +46,15 @@ private slots:
     void damagedLedgerWithoutGoodBackupEndsTheProgram();
     void damagedBackupIsRefused();
     void failedBackupIsReported();
+    void lostLedgerAtLoginOffersBackupWithRecords_data();
+    void lostLedgerAtLoginOffersBackupWithRecords();
+    void missingLedgerWithoutRecordsStartsNew();
+    void backupWithoutLedgerNeverOffered();
+    void backupDamagedSinceTurnsRed();
+    void damagedNewestBackupSkippedAtLogin();
+    void secondFolderThroughTheWindow();
+    void userFilesArePrivate();
+    void readOnlyUserFolderSaidAtLogin();
 
 public:
     static int ledgerRows(TfrmMain *w)
@@ -61,6 +76,22 @@ public:
         QStringList out;
         for (int c = 0; c < list->columnCount(); ++c) out << list->topLevelItem(row)->text(c);
         return out;
+    }
+    // A login that the program ends: true when the window closed with the login refused.
+    static bool loginRefused(GuiFixture &fx)
+    {
+        fx.skipLoginAs("liming");
+        TfrmMain w(fx.app.path());
+        w.show();
+        return QTest::qWaitFor([&] { return !w.isVisible(); }, 10000) && w.User.LoginState == LoginRefused;
+    }
+    // A user who logged in, entered `records` records, did `more` and left; the user's folder.
+    static QString preparedUser(GuiFixture &fx, int records, const std::function<void(TfrmMain *)> &more = {})
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), records);
+        if (more) more(w.get());
+        return w->User.UserFolder;
     }
     // Overwrites the top page of the ledger table, as a failing disk might.
     static void damageLedger(const QString &path)
@@ -146,7 +177,10 @@ void TestBackupDialog::dialogListsBackupsAndNamesItsControls()
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(rowTexts(list, 0).mid(0, 2), (QStringList{"2026-12-12 10:30:05", "手动备份"}));
         QCOMPARE(rowTexts(list, 0)[3], QStringLiteral("3"));
-        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已检查"));
+        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("完好"));
+        QCOMPARE(rowTexts(list, 0)[5], QStringLiteral("本机"));
+        // The first login's backup was made before the ledger existed.
+        QCOMPARE(rowTexts(list, 1)[3], QStringLiteral("不含账本"));
         QCOMPARE(list->currentItem(), list->topLevelItem(0));
         QVERIFY(Find<QPushButton>(d, "btnRestore")->isEnabled());
         checked = true;
@@ -197,7 +231,8 @@ void TestBackupDialog::restoreRoundTripThroughTheDialog()
     QCOMPARE(w->Action("actFuncBackup")->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
     QVERIFY(ActivateWindow(w.get()));
     QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(question, QStringLiteral("确认要把账本和设置恢复到 2026-12-12 10:00:00 的备份吗？\r\n\r\n"
+    QCOMPARE(question, QStringLiteral("确认要把账本和设置恢复到 2026-12-12 10:00:00 的备份吗？\r\n"
+                                      "这个备份有 3 条记录，恢复后账本里就是这 3 条记录。\r\n\r\n"
                                       "恢复前，现在的账本和设置文件会先另存为一个备份，以后还可以恢复回来。"));
     // The ledger and the lists as they were, and the view shows it.
     QCOMPARE(ledgerRows(w.get()), 3);
@@ -317,6 +352,7 @@ void TestBackupDialog::damagedLedgerNotRestoredEndsTheProgram()
         auto w = fx.loggedIn();
         addRecords(w.get(), 2);
         ledger = w->User.UserFolder + "lumb.sqlite";
+        LedgerBackup(w->User.UserFolder).makeBackup("manual");
     }
     damageLedger(ledger);
     QFile f(ledger);
@@ -325,11 +361,7 @@ void TestBackupDialog::damagedLedgerNotRestoredEndsTheProgram()
     f.close();
     Messages::clear();
     OnModal<TfrmBackup>([&](TfrmBackup *d) { Find<QPushButton>(d, "btnClose")->click(); }, 10000);
-    fx.skipLoginAs("liming");
-    TfrmMain w(fx.app.path());
-    w.show();
-    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
-    QCOMPARE(w.User.LoginState, int(LoginRefused));
+    QVERIFY(loginRefused(fx));
     QVERIFY2(GuiFixture::texts().last().startsWith("账本没有恢复，程序将关闭。"), qPrintable(GuiFixture::texts().join('\n')));
     // Nothing opened or wrote the damaged file.
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -354,11 +386,7 @@ void TestBackupDialog::damagedLedgerWithoutGoodBackupEndsTheProgram()
     const QByteArray damaged = f.readAll();
     f.close();
     Messages::clear();
-    fx.skipLoginAs("liming");
-    TfrmMain w(fx.app.path());
-    w.show();
-    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
-    QCOMPARE(w.User.LoginState, int(LoginRefused));
+    QVERIFY(loginRefused(fx));
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
     QVERIFY2(Messages::last().text.contains("没有可以恢复的完好备份。程序将关闭；损坏的文件仍在原处，没有被改动"),
@@ -388,12 +416,19 @@ void TestBackupDialog::damagedBackupIsRefused()
     Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
     OnModal<TfrmBackup>([&](TfrmBackup *d) {
         auto *list = Find<QTreeWidget>(d, "lstBackups");
-        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 10:00:00"));
+        // The check of the files finds it; chosen anyway, it is refused before anything is touched.
+        QVERIFY(QTest::qWaitFor([&] { return !d->Checking(); }, 20000));
+        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已损坏：文件 lumb.sqlite 已损坏或不见了"));
+        QVERIFY(!list->currentItem()); // the other backup holds no ledger: nothing is offered
+        list->setCurrentItem(list->topLevelItem(0));
+        QVERIFY(!Find<QPushButton>(d, "btnRestore")->isEnabled());
         Messages::setNextAnswer(true);
         QVERIFY(!d->RestoreSelected());
-        QCOMPARE(Messages::last().kind, Messages::Kind::Error);
-        QCOMPARE(Messages::last().text, QStringLiteral("这个备份不能用来恢复：文件 lumb.sqlite 已损坏或不见了"));
+        QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+        QCOMPARE(Messages::last().text, QStringLiteral("这个备份不能用来恢复。\r\n已损坏：文件 lumb.sqlite 已损坏或不见了"));
         QVERIFY(!d->Restored());
+        // Restoring it directly runs the full check again.
+        QVERIFY_THROWS_EXCEPTION(VeloraError, LedgerBackup(w->User.UserFolder).restore(d->Backups()[0]));
         QCOMPARE(list->topLevelItemCount(), 2); // nothing kept: nothing was touched
         Find<QPushButton>(d, "btnClose")->click();
     });
@@ -411,11 +446,13 @@ void TestBackupDialog::damagedBackupIsRefused()
     OnModal<TfrmBackup>([&](TfrmBackup *d) {
         auto *list = Find<QTreeWidget>(d, "lstBackups");
         QCOMPARE(list->topLevelItemCount(), 3);
+        QVERIFY(QTest::qWaitFor([&] { return !d->Checking(); }, 20000));
         list->setCurrentItem(list->topLevelItem(2));
         QCOMPARE(rowTexts(list, 2).mid(0, 2), (QStringList{"2026-12-12 08:30:00", "每日备份"}));
         QCOMPARE(rowTexts(list, 2)[4], QStringLiteral("未通过检查"));
         QVERIFY(!Find<QPushButton>(d, "btnRestore")->isEnabled());
         list->setCurrentItem(list->topLevelItem(1));
+        QCOMPARE(rowTexts(list, 1)[4], QStringLiteral("完好"));
         QVERIFY(Find<QPushButton>(d, "btnRestore")->isEnabled());
         Find<QPushButton>(d, "btnClose")->click();
     });
@@ -461,6 +498,273 @@ void TestBackupDialog::failedBackupIsReported()
     w->Action("actFuncBackup")->trigger();
     QVERIFY(QFileInfo(folder + "backup").isFile());
     QCOMPARE(ledgerRows(w.get()), 2);
+}
+
+void TestBackupDialog::lostLedgerAtLoginOffersBackupWithRecords_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("deleted") << "delete" << "账本文件不见了";
+    QTest::newRow("cut to 0 bytes") << "truncate" << "账本文件是空的（0 字节）";
+    QTest::newRow("no record table") << "drop" << "账本文件里没有记录表";
+}
+
+// A ledger that vanished while the backups hold records is never opened as
+// a new one: the family is told which file and which backup, and restores it.
+void TestBackupDialog::lostLedgerAtLoginOffersBackupWithRecords()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    GuiFixture fx;
+    const QString ledger = preparedUser(fx, 6, [](TfrmMain *w) {
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    }) + "lumb.sqlite";
+    if (how == "delete") QVERIFY(QFile::remove(ledger));
+    if (how == "truncate") QVERIFY(QFile::resize(ledger, 0));
+    if (how == "drop") {
+        SqliteDb db(ledger, SqliteDb::Mode::Existing);
+        db.exec(SqlClause::Raw("DROP TABLE shouzhi"));
+    }
+    Messages::clear();
+    QString question;
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-备份与恢复-账本不见了"));
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem())).mid(0, 4),
+                 (QStringList{"2026-12-12 18:00:00", "手动备份", rowTexts(list, 0)[2], "6"}));
+        QCOMPARE(rowTexts(list, 1)[3], QStringLiteral("不含账本"));
+        Messages::setNextAnswer(true);
+        Find<QPushButton>(d, "btnRestore")->click();
+        question = Messages::shown().value(Messages::shown().size() - 2).text;
+    }, 10000);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    auto w = fx.loggedIn();
+    const QString first = Messages::shown().value(0).text;
+    QCOMPARE(Messages::shown().value(0).kind, Messages::Kind::Warning);
+    QVERIFY2(first.startsWith(said + "：\r\n" + QDir::toNativeSeparators(ledger)), qPrintable(first));
+    QVERIFY2(first.contains("程序不会把它当作新账本打开") && first.contains("2026-12-12 18:00:00 的备份（6 条记录）"), qPrintable(first));
+    QVERIFY2(question.contains("这个备份有 6 条记录"), qPrintable(question));
+    QCOMPARE(ledgerRows(w.get()), 6);
+    QCOMPARE(gridRows(w.get()), 6);
+}
+
+// A new user's ledger, deleted before anything was entered: there is nothing
+// to lose, and the login goes on as with a new ledger.
+void TestBackupDialog::missingLedgerWithoutRecordsStartsNew()
+{
+    GuiFixture fx;
+    QString ledger;
+    {
+        auto w = fx.loggedIn();
+        ledger = w->User.UserFolder + "lumb.sqlite";
+        LedgerBackup(w->User.UserFolder).makeBackup("manual"); // a ledger of no records
+    }
+    QVERIFY(QFile::remove(ledger));
+    Messages::clear();
+    auto w = fx.loggedIn();
+    QCOMPARE(w->User.LoginState, int(LoginOk));
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QCOMPARE(ledgerRows(w.get()), 0);
+}
+
+// The first login's backup holds no ledger: listed as such, never offered,
+// and the question says what restoring it brings back.
+void TestBackupDialog::backupWithoutLedgerNeverOffered()
+{
+    GuiFixture fx;
+    QString ledger;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 2);
+        ledger = w->User.UserFolder + "lumb.sqlite";
+        OnModal<TfrmBackup>([&](TfrmBackup *d) {
+            auto *list = Find<QTreeWidget>(d, "lstBackups");
+            QCOMPARE(list->topLevelItemCount(), 1);
+            QCOMPARE(rowTexts(list, 0)[3], QStringLiteral("不含账本"));
+            QVERIFY(!list->currentItem());
+            QVERIFY(Find<QLabel>(d, "lblState")->text().contains("没有含账本的完好备份"));
+            list->setCurrentItem(list->topLevelItem(0));
+            Messages::setNextAnswer(false);
+            QVERIFY(!d->RestoreSelected());
+            QVERIFY2(Messages::last().text.contains("这个备份不含账本（在账本建立之前做的），恢复后账本是空的，没有记录。"),
+                     qPrintable(Messages::last().text));
+            Find<QPushButton>(d, "btnClose")->click();
+        });
+        w->Action("actFuncBackup")->trigger();
+    }
+    // Damaged before the next day: no backup brings the records back, and none is offered as one.
+    damageLedger(ledger);
+    Messages::clear();
+    QVERIFY(loginRefused(fx));
+    QVERIFY2(Messages::last().text.contains("没有可以恢复的完好备份"), qPrintable(Messages::last().text));
+}
+
+// A backup damaged since it was made turns red once the window has checked
+// it, and the next sound one is offered.
+void TestBackupDialog::backupDamagedSinceTurnsRed()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 3);
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    addRecords(w.get(), 2, 4);
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
+    const BackupInfo newest = LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    {
+        QFile f(newest.folder + "list.ini");
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\r\n");
+    }
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QVERIFY(QTest::qWaitFor([&] { return !d->Checking(); }, 20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已损坏：文件 list.ini 已损坏或不见了"));
+        QCOMPARE(list->topLevelItem(0)->foreground(0).color(), QColor(0xC0, 0x20, 0x10));
+        QCOMPARE(rowTexts(list, 1)[4], QStringLiteral("完好"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(1));
+        QVERIFY(Find<QPushButton>(d, "btnRestore")->isEnabled());
+        list->setCurrentItem(list->topLevelItem(0));
+        QVERIFY(!Find<QPushButton>(d, "btnRestore")->isEnabled());
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+}
+
+// At login the backup offered for a damaged ledger is checked first: a
+// newest one damaged since is passed over for the next sound one.
+void TestBackupDialog::damagedNewestBackupSkippedAtLogin()
+{
+    GuiFixture fx;
+    const QString ledger = preparedUser(fx, 4, [](TfrmMain *w) {
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(17, 0)));
+        LedgerBackup(w->User.UserFolder).makeBackup("manual");
+        addRecords(w, 1, 5);
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        const BackupInfo newest = LedgerBackup(w->User.UserFolder).makeBackup("manual");
+        QFile f(newest.folder + "lumb.sqlite");
+        if (f.open(QIODevice::ReadWrite) && f.seek(f.size() - 10)) f.write("xx");
+    }) + "lumb.sqlite";
+    damageLedger(ledger);
+    Messages::clear();
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 17:00:00"));
+        QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已损坏：文件 lumb.sqlite 已损坏或不见了"));
+        Messages::setNextAnswer(true);
+        Find<QPushButton>(d, "btnRestore")->click();
+    }, 10000);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    auto w = fx.loggedIn();
+    QVERIFY2(Messages::shown().value(0).text.contains("最新的完好备份：2026-12-12 17:00:00 的备份（4 条记录）（已经选中）"),
+             qPrintable(Messages::shown().value(0).text));
+    QCOMPARE(ledgerRows(w.get()), 4);
+}
+
+// A second folder named in the window gets a checked copy of each backup;
+// when it is missing the backup still succeeds and the status bar says so.
+void TestBackupDialog::secondFolderThroughTheWindow()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    addRecords(w.get(), 3);
+    QTemporaryDir nas;
+    const QString stick = nas.path() + "/stick";
+    QVERIFY(QDir().mkpath(stick));
+    FileDialogs::setScripted(true);
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *edit = Find<QLineEdit>(d, "edtSecondFolder");
+        QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name), QStringLiteral("第二备份文件夹"));
+        FileDialogs::setNextFileName(stick);
+        QVERIFY(d->ChooseSecondFolder());
+        QCOMPARE(edit->text(), stick);
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+        QVERIFY(d->BackupNow());
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QStringList places;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) places << rowTexts(list, i)[0] + " " + rowTexts(list, i)[5];
+        QVERIFY2(places.contains("2026-12-12 10:00:00 本机") && places.contains("2026-12-12 10:00:00 第二备份文件夹"),
+                 qPrintable(places.join(',')));
+        // The stick pulled out: the backup is made, the status bar says the copy is missing.
+        QVERIFY(QDir(stick).removeRecursively());
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
+        QVERIFY(d->BackupNow());
+        QCOMPARE(Messages::last().kind, Messages::Kind::Information);
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    FileDialogs::setScripted(false);
+    QCOMPARE(Find<QLabel>(w.get(), "panMessage")->text(),
+             QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(stick));
+    QCOMPARE(LedgerBackup(w->User.UserFolder).list().size(), 3);
+    QCOMPARE(ReadIniString(w->User.MyIni, "backup", "secondfolder", ""), stick);
+}
+
+// Folders 0700, files 0600, users.ini with the digests 0600; an older
+// installation's looser files are tightened at the next login.
+void TestBackupDialog::userFilesArePrivate()
+{
+    GuiFixture fx;
+    QString users;
+    const QString folder = preparedUser(fx, 2, [&](TfrmMain *w) { users = w->Main.UsersIni; });
+    const QFileDevice::Permissions privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    auto check = [&] {
+        QCOMPARE(QFileInfo(folder).permissions() & 0x7077, privateFolder);
+        QCOMPARE(QFileInfo(users).permissions() & 0x7077, privateFile);
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const bool dir = QFileInfo(path).isDir();
+            QVERIFY2((QFileInfo(path).permissions() & 0x7077) == (dir ? privateFolder : privateFile), qPrintable(path));
+            files += !dir;
+        }
+        QVERIFY(files >= 5); // ledger, three INI files, a backup's files
+    };
+    check();
+    // An installation from before: everything readable by every account.
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile::setPermissions(path, QFileInfo(path).isDir() ? QFileDevice::Permissions(0x7755) : QFileDevice::Permissions(0x6644));
+    }
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(users, QFileDevice::Permissions(0x6644));
+    {
+        auto w = fx.loggedIn();
+        QCOMPARE(Find<QLabel>(w.get(), "panMessage")->text(), QString());
+    }
+    check();
+}
+
+// A user folder on a disk that turned read-only is said at login, before
+// anything is typed (root binds the folder read-only onto itself).
+void TestBackupDialog::readOnlyUserFolderSaidAtLogin()
+{
+    GuiFixture fx;
+    const QString folder = preparedUser(fx, 2);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("binding a folder read-only needs root (CI runs as root)");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{path};
+    QVERIFY(::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    Messages::clear();
+    auto w = fx.loggedIn();
+    QCOMPARE(w->User.LoginState, int(LoginOk));
+    QCOMPARE(Messages::shown().value(0).kind, Messages::Kind::Warning);
+    QVERIFY2(Messages::shown().value(0).text.startsWith(
+                 QStringLiteral("用户文件夹不能写入：%1\r\n文件夹只读：").arg(QDir::toNativeSeparators(folder))),
+             qPrintable(Messages::shown().value(0).text));
+    // The ledger is there to read; no second box about the day's backup.
+    QCOMPARE(gridRows(w.get()), 2);
+    for (const Messages::Shown &m : Messages::shown()) QVERIFY2(!m.text.contains("自动备份没有成功"), qPrintable(m.text));
 }
 
 QTEST_MAIN(TestBackupDialog)

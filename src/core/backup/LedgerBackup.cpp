@@ -33,6 +33,12 @@ const char *const kMadeFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr int kPagesPerStep = 1024;
 // Room left on the disk after a backup, so that settings can still be written.
 constexpr qint64 kSpareBytes = 8 * 1024 * 1024;
+// Bytes hashed between two progress reports when backups are checked.
+constexpr qint64 kHashChunk = 4 * 1024 * 1024;
+
+const QString kSecondFolderKey = QStringLiteral("secondfolder");
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
 
@@ -53,6 +59,16 @@ void syncFolder(const QString &folder)
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Throws when the disk of `folder` has less than `needed` bytes (and a spare) free.
+void checkFreeSpaceIn(const QString &folder, qint64 needed)
+{
+    QStorageInfo disk(folder);
+    disk.refresh();
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed + kSpareBytes)
+        throw VeloraError(QStringLiteral("磁盘空间不足：备份需要约 %1 MB，%2 所在的磁盘只剩 %3 MB。")
+                              .arg(megabytes(needed + kSpareBytes), native(folder), megabytes(disk.bytesAvailable())));
 }
 
 bool processAlive(qint64 pid)
@@ -172,6 +188,35 @@ BackupInfo readInfo(const QString &folder, const QString &name)
     return b;
 }
 
+// The backups in `folder`, newest first.
+QList<BackupInfo> backupsIn(const QString &folder, bool second)
+{
+    QList<BackupInfo> out;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) return out;
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name.startsWith(u'.')) continue;
+        out << readInfo(dir.filePath(name) + u'/', name);
+        out.last().secondCopy = second;
+    }
+    std::sort(out.begin(), out.end(), [](const BackupInfo &a, const BackupInfo &b) {
+        return a.made != b.made ? a.made > b.made : a.name > b.name;
+    });
+    return out;
+}
+
+// Folders of backups that a killed run left half made in `folder`.
+void removePartialsIn(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({kPartialPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.mid(kPartialPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
+        if (ok && pid != qint64(::getpid()) && processAlive(pid)) continue;
+        QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
 void writeManifest(const QString &folder, const BackupInfo &b)
 {
     IniDocument m;
@@ -191,7 +236,30 @@ void writeManifest(const QString &folder, const BackupInfo &b)
 
 } // namespace
 
-LedgerBackup::LedgerBackup(const QString &userFolder) : m_user(WithTrailingSeparator(userFolder)) {}
+bool BackupInfo::holdsLedger() const { return files.contains(kDatabase); }
+
+LedgerBackup::LedgerBackup(const QString &userFolder) : m_user(WithTrailingSeparator(userFolder))
+{
+    if (QFileInfo::exists(m_user + QStringLiteral("my.ini"))) {
+        try {
+            m_second = ReadIniString(m_user + QStringLiteral("my.ini"), QStringLiteral("backup"), kSecondFolderKey, QString()).trimmed();
+        } catch (const VeloraError &) {
+            m_second.clear(); // an unreadable my.ini: the login reports it elsewhere
+        }
+    }
+}
+
+void LedgerBackup::setSecondFolder(const QString &folder)
+{
+    m_second = folder.trimmed();
+    WriteIniString(m_user + QStringLiteral("my.ini"), QStringLiteral("backup"), kSecondFolderKey, m_second);
+}
+
+QString LedgerBackup::secondBackupFolder() const
+{
+    if (m_second.isEmpty()) return {};
+    return WithTrailingSeparator(QDir::cleanPath(m_second)) + QStringLiteral("velora-") + QDir(m_user).dirName() + u'/';
+}
 
 QString LedgerBackup::backupFolder() const { return m_user + QStringLiteral("backup/"); }
 
@@ -203,15 +271,13 @@ QStringList LedgerBackup::recordTables()
             QStringLiteral("price"), QStringLiteral("fund")};
 }
 
-QList<BackupInfo> LedgerBackup::list() const
+QList<BackupInfo> LedgerBackup::list() const { return backupsIn(backupFolder(), false); }
+
+QList<BackupInfo> LedgerBackup::listAll() const
 {
-    QList<BackupInfo> out;
-    const QDir dir(backupFolder());
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (name.startsWith(u'.')) continue;
-        out << readInfo(dir.filePath(name) + u'/', name);
-    }
-    std::sort(out.begin(), out.end(), [](const BackupInfo &a, const BackupInfo &b) {
+    QList<BackupInfo> out = list();
+    out << backupsIn(secondBackupFolder(), true);
+    std::stable_sort(out.begin(), out.end(), [](const BackupInfo &a, const BackupInfo &b) {
         return a.made != b.made ? a.made > b.made : a.name > b.name;
     });
     return out;
@@ -230,17 +296,7 @@ QString LedgerBackup::partialFolder() const
            QStringLiteral("%1-%2/").arg(::getpid()).arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
 }
 
-void LedgerBackup::removePartials() const
-{
-    // Folders of backups that a killed run left half made.
-    const QDir dir(backupFolder());
-    for (const QString &name : dir.entryList({kPartialPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = name.mid(kPartialPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
-        if (ok && pid != qint64(::getpid()) && processAlive(pid)) continue;
-        QDir(dir.filePath(name)).removeRecursively();
-    }
-}
+void LedgerBackup::removePartials() const { removePartialsIn(backupFolder()); }
 
 QString LedgerBackup::finalName(const QString &kind) const
 {
@@ -250,15 +306,7 @@ QString LedgerBackup::finalName(const QString &kind) const
     return name;
 }
 
-void LedgerBackup::checkFreeSpace(qint64 needed) const
-{
-    QStorageInfo disk(backupFolder());
-    disk.refresh();
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed + kSpareBytes)
-        throw VeloraError(QStringLiteral("磁盘空间不足：备份需要约 %1 MB，%2 所在的磁盘只剩 %3 MB。")
-                              .arg(megabytes(needed + kSpareBytes), QDir::toNativeSeparators(backupFolder()),
-                                   megabytes(disk.bytesAvailable())));
-}
+void LedgerBackup::checkFreeSpace(qint64 needed) const { checkFreeSpaceIn(backupFolder(), needed); }
 
 QStringList LedgerBackup::verifyDatabaseCopy(const QString &path, const QMap<QString, qint64> &expectedRows)
 {
@@ -337,13 +385,51 @@ BackupInfo LedgerBackup::makeVerified(const QString &kind, const BackupProgress 
 BackupInfo LedgerBackup::makeBackup(const QString &kind, const BackupProgress &progress)
 {
     BackupInfo made;
+    m_secondProblem.clear();
     try {
         made = makeVerified(kind, progress);
     } catch (const VeloraError &e) {
         throw VeloraError(QStringLiteral("备份没有完成：%1\r\n以前的备份都保留着。").arg(e.message()));
     }
     rotate();
+    m_secondProblem = m_second.isEmpty() ? QString() : copyToSecondFolder(made);
     return made;
+}
+
+QString LedgerBackup::copyToSecondFolder(const BackupInfo &made)
+{
+    const QString shown = native(m_second);
+    if (!QFileInfo(m_second).isDir())
+        return QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(shown);
+    const QString target = secondBackupFolder();
+    const QString part = target + kPartialPrefix + QStringLiteral("%1-").arg(::getpid()) + made.name + u'/';
+    try {
+        if (!QDir().mkpath(target))
+            throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(target)));
+        removePartialsIn(target);
+        if (QFileInfo::exists(target + made.name)) return {};
+        checkFreeSpaceIn(target, made.bytes);
+        if (!QDir().mkpath(part)) throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(part)));
+        // Every file and the manifest, each checked against the backup's own after copying.
+        QMap<QString, QString> expected = made.files;
+        expected.insert(kManifest, fileStamp(made.folder + kManifest));
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            CopyFileBytes(made.folder + it.key(), part + it.key());
+            if (it.value().isEmpty() || fileStamp(part + it.key()) != it.value())
+                throw VeloraError(QStringLiteral("文件 %1 的副本与备份不一致").arg(it.key()));
+        }
+        syncFolder(part);
+        if (!QDir().rename(part, target + made.name))
+            throw VeloraError(QStringLiteral("无法把备份放进 %1").arg(native(target)));
+        syncFolder(target);
+    } catch (const VeloraError &e) {
+        QDir(part).removeRecursively();
+        return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, e.message());
+    }
+    const qint64 now = ledgerRecords(databasePath());
+    for (const BackupInfo &b : rotationVictims(backupsIn(target, true), now)) QDir(b.folder).removeRecursively();
+    syncFolder(target);
+    return {};
 }
 
 bool LedgerBackup::makeDailyBackup(const BackupProgress &progress)
@@ -353,7 +439,8 @@ bool LedgerBackup::makeDailyBackup(const BackupProgress &progress)
     return true;
 }
 
-QStringList LedgerBackup::verify(const BackupInfo &backup, const BackupProgress &progress) const
+QStringList LedgerBackup::verifyFiles(const BackupInfo &backup, const BackupProgress &progress,
+                                      const std::atomic<bool> *stop)
 {
     QStringList problems;
     if (!backup.verified) {
@@ -363,11 +450,34 @@ QStringList LedgerBackup::verify(const BackupInfo &backup, const BackupProgress 
     qint64 total = 0, done = 0;
     for (const QString &stamp : backup.files) total += stamp.section(u' ', 0, 0).toLongLong();
     for (auto it = backup.files.begin(); it != backup.files.end(); ++it) {
-        if (fileStamp(backup.folder + it.key()) != it.value())
-            problems << QStringLiteral("文件 %1 已损坏或不见了").arg(it.key());
-        done += it.value().section(u' ', 0, 0).toLongLong();
-        if (progress) progress(done, total);
+        if (stop && stop->load()) break;
+        // Read in pieces: the progress moves and a stop is seen within a large ledger.
+        QFile f(backup.folder + it.key());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        bool read = f.open(QIODevice::ReadOnly);
+        const qint64 before = done;
+        QByteArray chunk;
+        while (read && !f.atEnd()) {
+            if (stop && stop->load()) return problems;
+            chunk = f.read(kHashChunk);
+            if (chunk.isEmpty() && f.error() != QFileDevice::NoError) read = false;
+            hash.addData(chunk);
+            done += chunk.size();
+            if (progress) progress(qMin(done, total), total);
+        }
+        const QString stamp = read ? QStringLiteral("%1 %2").arg(f.size()).arg(QString::fromLatin1(hash.result().toHex()))
+                                   : QString();
+        if (stamp != it.value()) problems << QStringLiteral("文件 %1 已损坏或不见了").arg(it.key());
+        done = before + it.value().section(u' ', 0, 0).toLongLong();
+        if (progress) progress(qMin(done, total), total);
     }
+    return problems;
+}
+
+QStringList LedgerBackup::verify(const BackupInfo &backup, const BackupProgress &progress) const
+{
+    QStringList problems = verifyFiles(backup, progress);
+    if (!backup.verified) return problems;
     if (problems.isEmpty() && backup.files.contains(kDatabase))
         problems << verifyDatabaseCopy(backup.folder + kDatabase, backup.tableRows);
     return problems;
@@ -477,7 +587,7 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
     return kept;
 }
 
-QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
+QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords)
 {
     QList<BackupInfo> sorted = all;
     std::sort(sorted.begin(), sorted.end(), [](const BackupInfo &a, const BackupInfo &b) {
@@ -516,6 +626,23 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
         if (b.kind == QLatin1String("restore") && restores++ < kRestoreKept) keep.insert(b.name);
     }
 
+    // A ledger that lost its records (deleted, cut to nothing, restored from
+    // the wrong copy) never takes the last backups that hold them along: the
+    // newest with records while the ledger holds none, and the newest holding
+    // far more than the ledger now does.
+    if (ledgerRecords >= 0) {
+        for (const BackupInfo &b : sorted)
+            if (b.verified && b.holdsRecords() && ledgerRecords == 0) {
+                keep.insert(b.name);
+                break;
+            }
+        for (const BackupInfo &b : sorted)
+            if (b.verified && b.holdsLedger() && b.records >= kFewRecords && b.records > kShrinkFactor * ledgerRecords) {
+                keep.insert(b.name);
+                break;
+            }
+    }
+
     QList<BackupInfo> victims;
     for (const BackupInfo &b : sorted) {
         // Only what this program made and rotation governs; anything else stays.
@@ -528,7 +655,8 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all)
 
 void LedgerBackup::rotate()
 {
-    for (const BackupInfo &b : rotationVictims(list())) QDir(b.folder).removeRecursively();
+    const qint64 now = ledgerRecords(databasePath());
+    for (const BackupInfo &b : rotationVictims(list(), now)) QDir(b.folder).removeRecursively();
     syncFolder(backupFolder());
 }
 
@@ -551,5 +679,33 @@ QStringList LedgerBackup::checkLedger(const QString &databasePath)
         return db.integrityProblems(true);
     } catch (const VeloraError &e) {
         return {e.message()};
+    }
+}
+
+QString LedgerBackup::ledgerLoss(const QString &databasePath)
+{
+    const QFileInfo file(databasePath);
+    if (!file.exists()) return QStringLiteral("账本文件不见了");
+    if (file.size() == 0) return QStringLiteral("账本文件是空的（0 字节）");
+    try {
+        SqliteDb db(databasePath, SqliteDb::Mode::ReadOnly);
+        const qint64 tables =
+            db.scalar(SqlClause::Raw("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='shouzhi'")).toLongLong();
+        if (tables == 0) return QStringLiteral("账本文件里没有记录表");
+    } catch (const VeloraError &) {
+        // A file the engine cannot read is the integrity check's finding.
+    }
+    return {};
+}
+
+qint64 LedgerBackup::ledgerRecords(const QString &databasePath)
+{
+    const QFileInfo file(databasePath);
+    if (!file.exists() || file.size() == 0) return 0;
+    try {
+        SqliteDb db(databasePath, SqliteDb::Mode::ReadOnly);
+        return recordsOf(db.tableRowCounts());
+    } catch (const VeloraError &) {
+        return -1;
     }
 }

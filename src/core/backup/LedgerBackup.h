@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 /// One backup folder below the user's backup/ folder, as its manifest
@@ -20,6 +21,13 @@ struct BackupInfo {
     QMap<QString, qint64> tableRows; ///< rows of every table of the database copy
     QMap<QString, QString> files;    ///< file name → "<size> <sha256>"
     QString note;                    ///< why a copy is not verified
+    bool secondCopy = false;         ///< the copy in the second backup folder
+
+    /// True when the backup holds a copy of the ledger (the day's first
+    /// backup of a new user is made before the ledger exists).
+    bool holdsLedger() const;
+    /// True when it holds a ledger with at least one record.
+    bool holdsRecords() const { return holdsLedger() && records > 0; }
 };
 
 /// Progress of long work, in bytes or pages done out of a total.
@@ -50,8 +58,23 @@ public:
     QString backupFolder() const;
     QString databasePath() const;
 
-    /// Every backup, newest first.
+    /// Every backup of the user's own backup folder, newest first.
     QList<BackupInfo> list() const;
+    /// The backups of both folders, the user's own and the second one, newest first.
+    QList<BackupInfo> listAll() const;
+
+    /// The second backup folder as the user named it (a USB stick, a NAS, a
+    /// synced folder), read from my.ini; empty when none is named.
+    QString secondFolder() const { return m_second; }
+    /// Names the second folder (empty: none) and keeps it in my.ini.
+    void setSecondFolder(const QString &folder);
+    /// Where this user's copies go inside the second folder:
+    /// <second folder>/velora-<user folder name>/.
+    QString secondBackupFolder() const;
+    /// What went wrong with the copy of the last backup into the second
+    /// folder (missing, full, unwritable); empty when it was copied or none
+    /// is named. The backup itself is good either way.
+    QString secondCopyProblem() const { return m_secondProblem; }
     /// True when a verified daily backup was made on `day`.
     bool hasBackupOn(const QDate &day) const;
 
@@ -67,6 +90,11 @@ public:
     /// every file, the integrity check and the row counts of the database
     /// copy. Empty when sound, else what is wrong.
     QStringList verify(const BackupInfo &backup, const BackupProgress &progress = {}) const;
+    /// Checks only the bytes of a backup's files against the checksums of its
+    /// manifest (what the backup window does in the background): empty when
+    /// they match. Stops early, with what was found so far, when `stop` turns true.
+    static QStringList verifyFiles(const BackupInfo &backup, const BackupProgress &progress = {},
+                                   const std::atomic<bool> *stop = nullptr);
     /// Checks a database copy: integrity check, and the row counts of every
     /// table equal to `expectedRows`. Empty when sound.
     static QStringList verifyDatabaseCopy(const QString &path, const QMap<QString, qint64> &expectedRows);
@@ -77,14 +105,27 @@ public:
     /// Returns the backup of the files kept. Throws VeloraError on failure.
     BackupInfo restore(const BackupInfo &backup, const BackupProgress &progress = {});
 
-    /// The backups rotation removes from `all`.
-    static QList<BackupInfo> rotationVictims(const QList<BackupInfo> &all);
+    /// The backups rotation removes from `all`. `ledgerRecords` is what the
+    /// ledger holds now (-1: unknown). Beyond the counts above, rotation keeps
+    /// the newest backup with records while the ledger holds none, and the
+    /// newest backup holding at least kFewRecords records and more than
+    /// kShrinkFactor times the ledger's records (a ledger that suddenly holds
+    /// far fewer), as long as that holds.
+    static QList<BackupInfo> rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords = -1);
+    static constexpr qint64 kFewRecords = 20;
+    static constexpr qint64 kShrinkFactor = 2;
     /// Removes what rotation does not keep.
     void rotate();
 
     /// The quick integrity check of the user's database; empty when sound or
     /// not yet created, else the problems found.
     static QStringList checkLedger(const QString &databasePath);
+    /// Why the ledger counts as lost although its check passes: missing,
+    /// 0 bytes, or a database without the record table. Empty when it is there.
+    static QString ledgerLoss(const QString &databasePath);
+    /// The records the ledger holds now: 0 when it is missing or empty, -1
+    /// when it cannot be read.
+    static qint64 ledgerRecords(const QString &databasePath);
     /// The first `shown` problems of a check in one line for a message, with
     /// how many there are in all (the engine reports many lines at once).
     static QString briefly(const QStringList &problems, int shown = 2);
@@ -101,5 +142,11 @@ private:
     QString finalName(const QString &kind) const;
     void removePartials() const;
     void checkFreeSpace(qint64 needed) const;
+    /// Copies a verified backup into the second folder (written beside and
+    /// renamed, checked after copying) and rotates there; empty when done,
+    /// else what went wrong.
+    QString copyToSecondFolder(const BackupInfo &made);
     QString m_user;
+    QString m_second;
+    QString m_secondProblem;
 };

@@ -3,6 +3,7 @@
 #include "HistoryCommands.h"
 #include "app/Clock.h"
 #include "backup/TfrmBackup.h"
+#include "settings/PrivateFiles.h"
 #include "about/TfrmAbout.h"
 #include "about/UpdateCheck.h"
 #include "dialogs/TfrmCustomToolbar.h"
@@ -484,7 +485,7 @@ void TfrmMain::prepareLoggedIn()
     RefreshStartCount();
     // The ledger's check and the day's first backup, before anything writes:
     // a damaged ledger that is not restored is never opened.
-    if (!TfrmBackup::AtLogin(User, this)) {
+    if (!TfrmBackup::AtLogin(User, this, [this](const QString &line) { showStatus(line); })) {
         User.LoginState = LoginRefused;
         return;
     }
@@ -504,6 +505,11 @@ void TfrmMain::prepareLoggedIn()
         if (auto *b = findChild<QToolButton *>(QStringLiteral("btnBar_actFuncNewUser"))) b->hide();
     }
     WriteIniString(Main.UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), User.NickName);
+    // Files of an installation from before they were kept private are tightened now.
+    QStringList refused = PrivateFiles::tighten(User.UserFolder);
+    if (QFileInfo::exists(Main.UsersIni) && !PrivateFiles::makePrivate(Main.UsersIni)) refused << Main.UsersIni;
+    if (!refused.isEmpty())
+        showStatus(QStringLiteral("有 %1 个文件没能设为只有你的系统账户能读，例如 %2").arg(refused.size()).arg(QDir::toNativeSeparators(refused.first())));
 }
 
 void TfrmMain::backupCommand()
@@ -511,7 +517,7 @@ void TfrmMain::backupCommand()
     CloseRangePanels();
     if (User.LoginState != LoginOk) return;
     // A restore replaced the ledger and the settings: the view shown reads them again.
-    if (TfrmBackup::Run(User, this) && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
+    if (TfrmBackup::Run(User, this, [this](const QString &line) { showStatus(line); }) && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
 }
 
 void TfrmMain::newUserCommand()
