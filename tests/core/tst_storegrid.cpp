@@ -37,7 +37,7 @@ void TestStoreGrid::ledgerHeadingsAndPositions()
     QStringList shown;
     for (int c : grid.displayOrder()) shown << grid.column(c).heading;
     QCOMPARE(shown, (QStringList{"序号", "日期", "类别", "子类", "金额", "支付方式", "卡种", "说明", "分配到", "来源",
-                                 "重复", "外币", "汇率", "外币金额", "mark1", "mark2", "mark3", "mark4"}));
+                                 "重复", "外币", "汇率", "外币金额", "交易号", "导入批次", "mark3", "mark4"}));
     QCOMPARE(grid.column(0).width, 45);
     QCOMPARE(grid.column(7).width, 140);
     QCOMPARE(grid.column(14).width, -1);

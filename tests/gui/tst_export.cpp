@@ -38,7 +38,7 @@ class TestExport : public QObject {
     static const QString &header()
     {
         static const QString h = "\"序号\",\"日期\",\"类别\",\"子类\",\"金额\",\"支付方式\",\"卡种\",\"说明\",\"分配到\",\"来源\","
-                                 "\"重复\",\"外币\",\"汇率\",\"外币金额\",\"mark1\",\"mark2\",\"mark3\",\"mark4\",\r\n";
+                                 "\"重复\",\"外币\",\"汇率\",\"外币金额\",\"交易号\",\"导入批次\",\"mark3\",\"mark4\",\r\n";
         return h;
     }
 

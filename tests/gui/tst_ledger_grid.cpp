@@ -55,7 +55,7 @@ void TestLedgerGrid::expectSetUp(TfrmMain *w, const QString &ids, const QString 
 {
     static const QString headings =
         "序号/45 日期/80 类别/50 子类/80 金额/80 支付方式/60 卡种/120 说明/140 分配到/80 来源/80 重复/80 "
-        "外币/60 汇率/50 外币金额/80 mark1/100 mark2/100 mark3/100 mark4/100";
+        "外币/60 汇率/50 外币金额/80 交易号/100 导入批次/100 mark3/100 mark4/100";
     StoreGridView *view = ledger(w)->grid();
     QAbstractItemModel *m = view->model();
     QString shownHeadings = seen(w);

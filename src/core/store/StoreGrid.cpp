@@ -182,6 +182,10 @@ const ColumnRule kRules[] = {
     {"fundqianhou", "前端后端", 60, ""},
     {"fundratio", "费率", 40, ""},
     {"fundnote", "备注", 160, ""},
+    // Filled by the bill import: the bill's source and trade number that
+    // find a line again, and the import a record came with.
+    {"mark1", "交易号", -1, ""},
+    {"mark2", "导入批次", -1, ""},
 };
 
 } // namespace
