@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "import/BillImport.h"
 #include "import/BillReader.h"
+#include "import/BillStates.h"
 #include "import/BillText.h"
 #include "import/ImportRules.h"
 #include "import/XlsxSheet.h"
@@ -60,6 +61,19 @@ const ImportRow *rowByNumber(const QList<ImportRow> &rows, const QString &number
     for (const ImportRow &r : rows)
         if (r.line.number == number) return &r;
     return nullptr;
+}
+
+// An Alipay bill of the given lines (its header as the service writes it).
+QByteArray alipayBill(const QString &lines)
+{
+    return (QStringLiteral("交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\n") +
+            lines).toUtf8();
+}
+
+// A WeChat Pay bill of the given lines.
+QByteArray wechatBill(const QString &lines)
+{
+    return (QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n") + lines).toUtf8();
 }
 
 struct Ledger {
@@ -257,10 +271,13 @@ private slots:
         const QString two = QStringLiteral("2024-04-01 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T1,/,/\n"
                                            "2024-04-02 10:00:00,商户消费,果蔬店,苹果,支出,¥5.00,零钱,支付成功,T2,/,/\n");
         QTest::newRow("preamble matches") << QStringLiteral("微信支付账单明细\n共2笔记录\n") + head + two << 2 << true;
-        QTest::newRow("preamble more") << QStringLiteral("共 3 笔记录,,,\n") + head + two << 3 << false;
+        // Fewer lines than stated (rows deleted before importing, or a file
+        // cut exactly at a line end): read as they are; the window asks.
+        QTest::newRow("preamble more") << QStringLiteral("共 3 笔记录,,,\n") + head + two << 3 << true;
+        QTest::newRow("preamble fewer") << QStringLiteral("共 1 笔记录,,,\n") + head + two << 1 << true;
         QTest::newRow("footer matches")
             << head + two + QStringLiteral("------------------------------------\n共2笔记录\n已收入:0笔,0.00元\n") << 2 << true;
-        QTest::newRow("footer more") << head + two + QStringLiteral("-----------------\n共12笔记录\n") << 12 << false;
+        QTest::newRow("footer more") << head + two + QStringLiteral("-----------------\n共12笔记录\n") << 12 << true;
         QTest::newRow("none stated") << head + two << -1 << true;
     }
     void statedCount()
@@ -272,7 +289,39 @@ private slots:
         QCOMPARE(bill.statedCount, stated);
         QCOMPARE(bill.ok(), ok);
         QCOMPARE(bill.lines.size(), ok ? 2 : 0);
-        if (!ok) QVERIFY2(bill.error.contains(QStringLiteral("不完整")), qPrintable(bill.error));
+        // Both numbers for the window's status line, and the question only
+        // when the file holds fewer lines than the bill states.
+        const QString status = LineCountStatus(bill);
+        if (stated < 0) {
+            QVERIFY(status.isEmpty());
+        } else {
+            QVERIFY2(status.contains(QStringLiteral("共 %1 笔记录").arg(stated)), qPrintable(status));
+            QVERIFY2(status.contains(QStringLiteral("文件中有 2 笔")), qPrintable(status));
+        }
+        const QString question = FewerLinesQuestion(bill);
+        if (stated > 2)
+            QCOMPARE(question, QStringLiteral("账单注明共 %1 笔记录，文件中有 2 笔。只导入文件中的这 2 笔吗？").arg(stated));
+        else
+            QVERIFY(question.isEmpty());
+    }
+
+    // The real shape of a bill a family deleted rows from: 66 stated, 5 kept.
+    void fewerLinesThanStated()
+    {
+        QString text = QStringLiteral("微信支付账单明细\n共66笔记录\n"
+                                      "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n");
+        for (int i = 1; i <= 5; ++i)
+            text += QStringLiteral("2024-04-0%1 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T%1,/,/\n").arg(i);
+        const Bill bill = ReadBill(text.toUtf8());
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(bill.lines.size(), 5);
+        QCOMPARE(FewerLinesQuestion(bill), QStringLiteral("账单注明共 66 笔记录，文件中有 5 笔。只导入文件中的这 5 笔吗？"));
+        // Fixture bills cut exactly at a line end read the lines before the cut.
+        const QByteArray alipay = fixture(QStringLiteral("alipay.csv"));
+        const Bill cut = ReadBill(alipay.left(alipay.indexOf("2024-03-11 13:00:00")));
+        QVERIFY2(cut.ok(), qPrintable(cut.error));
+        QCOMPARE(cut.lines.size(), 8);
+        QVERIFY(FewerLinesQuestion(cut).contains(QStringLiteral("共 9 笔记录，文件中有 8 笔")));
     }
 
     void wechatXlsx()
@@ -316,12 +365,6 @@ private slots:
             << wechat.mid(3, wechat.indexOf(QStringLiteral("豆浆").toUtf8()) - 1) << 0 << "截断";
         QTest::newRow("alipay cut inside a character")
             << alipay.left(alipay.indexOf(QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("午餐套餐")))) + 1) << 0 << "截断";
-        // Cut exactly at a line end: the bill's own count of records tells.
-        QTest::newRow("alipay cut at a line end")
-            << alipay.left(alipay.indexOf("2024-03-11 13:00:00")) << 0 << "共 9 笔记录，文件中只有 8 笔";
-        QTest::newRow("wechat cut at a line end") << wechat.left(wechat.indexOf("2024-03-10 15:00:00")) << 0 << "不完整";
-        QTest::newRow("wechat cut after its header")
-            << wechat.left(wechat.indexOf("2024-03-02 08:05:10")) << 0 << "文件中只有 0 笔";
         QTest::newRow("gbk bank read as utf8") << fixture(QStringLiteral("bank.csv")) << 1 << "UTF-8";
         QTest::newRow("empty") << QByteArray("\r\n  \r\n") << 0 << "空";
     }
@@ -429,7 +472,8 @@ private slots:
         TempAppFolder app;
         const Bill bill = ReadBill(fixture(QStringLiteral("alipay.csv")));
         const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
-        const QList<LineStatus> expected{LineStatus::New, LineStatus::New, LineStatus::Skipped, LineStatus::New,
+        // The closed taxi order (no refund in the bill) is shown unticked.
+        const QList<LineStatus> expected{LineStatus::New, LineStatus::New, LineStatus::New, LineStatus::New,
                                          LineStatus::Refund, LineStatus::Neutral, LineStatus::Neutral, LineStatus::New,
                                          LineStatus::Error};
         for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].status, expected[i]);
@@ -445,6 +489,13 @@ private slots:
         QCOMPARE(rows[4].money, -Amount::fromFen(12800));
         QCOMPARE(rows[5].from, QStringLiteral("招商银行储蓄卡"));
         QCOMPARE(rows[5].to, QStringLiteral("余额宝"));
+        // Paid from 余额宝: stored value, the wallet as card.
+        QCOMPARE(rows[1].paymode, QStringLiteral("消费卡"));
+        QCOMPARE(rows[1].cartype, QStringLiteral("余额宝"));
+        // The repayment goes to the card's account.
+        QCOMPARE(rows[6].from, QStringLiteral("余额宝"));
+        QCOMPARE(rows[6].to, QStringLiteral("交通银行信用卡"));
+        QVERIFY2(rows[2].reason.contains(QStringLiteral("交易关闭")), qPrintable(rows[2].reason));
         QCOMPARE(rows[7].kind, QStringLiteral("收入"));
         QCOMPARE(rows[7].subkind, QStringLiteral("工资"));
         QVERIFY(!rows[8].include);
@@ -463,15 +514,18 @@ private slots:
         QCOMPARE(rows[4].status, LineStatus::Neutral);                 // 零钱提现
         QCOMPARE(rows[4].from, QStringLiteral("微信零钱"));
         QCOMPARE(rows[4].to, QStringLiteral("招商银行"));
-        QCOMPARE(rows[4].money, Amount::fromFen(10000));               // what reached the bank
-        // Its service fee ("服务费¥0.10" in 备注), charged on top: an expense
-        // of its own right after it, with a number of its own.
+        // ¥100.10 with 备注 "服务费¥0.10": 100.00 reached the bank, and the
+        // fee is an expense of its own right after it, paid from the change
+        // (not from the bank card the bill names), with a number of its own.
+        QCOMPARE(rows[4].line.amountText, QStringLiteral("¥100.10"));
+        QCOMPARE(rows[4].money, Amount::fromFen(10000));
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[5].line.lineNo, rows[4].line.lineNo);
         QCOMPARE(rows[5].status, LineStatus::New);
         QCOMPARE(rows[5].kind, QStringLiteral("支出"));
         QCOMPARE(rows[5].money, Amount::fromFen(10));
-        QCOMPARE(rows[5].paymode, QStringLiteral("现金"));             // from the change (零钱)
+        QCOMPARE(rows[5].paymode, QStringLiteral("消费卡"));           // from the change (零钱)
+        QCOMPARE(rows[5].cartype, QStringLiteral("微信零钱"));
         QCOMPARE(rows[5].mark, QStringLiteral("微信支付:4200000005202403060000000005-服务费"));
         QVERIFY2(rows[5].note.contains(QStringLiteral("零钱提现服务费")), qPrintable(rows[5].note));
         QVERIFY(rows[5].include);
@@ -484,8 +538,381 @@ private slots:
         QCOMPARE(rows[8].paymode, QStringLiteral("信用卡"));
         QCOMPARE(rows[8].cartype, QStringLiteral("招商银行信用卡"));    // the list's entry for that bank
         QCOMPARE(rows[9].status, LineStatus::Skipped);                 // 支付失败
-        QCOMPARE(rows[0].paymode, QStringLiteral("现金"));             // change (零钱)
+        QCOMPARE(rows[0].paymode, QStringLiteral("消费卡"));           // change (零钱)
+        QCOMPARE(rows[0].cartype, QStringLiteral("微信零钱"));
         QCOMPARE(rows[1].paymode, QStringLiteral("借记卡"));
+    }
+
+    // Every state either service writes, decided by one table: money that
+    // left is an expense, even while the goods are awaited; only states in
+    // which no money moved are skipped; a closed order the bill cannot tell
+    // about is shown unticked with its reason.
+    void billStates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("included");
+        QTest::addColumn<QString>("reason");
+        auto row = [](const char *name, const char *state, const char *dir, LineStatus st, bool inc, const char *why) {
+            QTest::newRow(name) << QString::fromUtf8(state) << QString::fromUtf8(dir) << int(st) << inc << QString::fromUtf8(why);
+        };
+        row("success", "交易成功", "支出", LineStatus::New, true, "");
+        row("paid", "支付成功", "支出", LineStatus::New, true, "");
+        row("awaiting receipt", "等待确认收货", "支出", LineStatus::New, true, "钱已经付出");
+        row("awaiting shipment", "等待发货", "支出", LineStatus::New, true, "钱已经付出");
+        row("seller shipped", "卖家已发货，等待买家确认", "支出", LineStatus::New, true, "钱已经付出");
+        row("other wait after payment", "等待退款确认", "支出", LineStatus::New, true, "钱已经付出");
+        row("awaiting payment", "等待付款", "支出", LineStatus::Skipped, false, "尚未付款");
+        row("unpaid", "未付款", "支出", LineStatus::Skipped, false, "尚未付款");
+        row("payment failed", "支付失败", "支出", LineStatus::Skipped, false, "失败");
+        row("withdrawal failed", "提现失败", "/", LineStatus::Skipped, false, "失败");
+        row("cancelled", "已撤销", "支出", LineStatus::Skipped, false, "撤销");
+        row("timed out", "超时关闭", "支出", LineStatus::Skipped, false, "超时");
+        row("closed unpaid", "交易关闭", "不计收支", LineStatus::Skipped, false, "未付款");
+        row("closed unclear", "交易关闭", "支出", LineStatus::New, false, "看不出是否付过款");
+        row("in the change", "已存入零钱", "收入", LineStatus::New, true, "");
+        row("friend received", "朋友已收钱", "支出", LineStatus::New, true, "");
+        row("fully refunded purchase", "已全额退款", "支出", LineStatus::New, true, "另一行");
+        row("refund", "退款成功", "不计收支", LineStatus::Refund, true, "退款");
+        row("partial refund", "已退款(￥10.00)", "收入", LineStatus::Refund, true, "退款");
+        row("top-up", "充值完成", "/", LineStatus::Neutral, true, "");
+        row("withdrawn", "提现已到账", "/", LineStatus::Neutral, true, "");
+        row("repaid", "还款成功", "不计收支", LineStatus::Neutral, true, "");
+    }
+    void billStates()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, direction);
+        QFETCH(int, status);
+        QFETCH(bool, included);
+        QFETCH(QString, reason);
+        TempAppFolder app;
+        const Bill bill = ReadBill(wechatBill(QStringLiteral("2024-04-01 10:00:00,商户消费,果蔬店,香蕉,%1,¥9.90,零钱,%2,T20240401000001,/,/\n")
+                                                  .arg(direction, state)));
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(int(rows[0].status), status);
+        QCOMPARE(rows[0].include, included);
+        QVERIFY2(rows[0].reason.contains(reason), qPrintable(rows[0].reason));
+    }
+
+    // The table itself: every state has its line of why, none twice.
+    void billStateTable()
+    {
+        QSet<QString> states;
+        for (const BillState &s : BillStates()) {
+            QVERIFY2(!s.why.isEmpty(), qPrintable(s.state));
+            QVERIFY2(!states.contains(s.state), qPrintable(s.state));
+            states.insert(s.state);
+        }
+        QVERIFY(FindBillState(QStringLiteral("等待付款"))->effect == StateEffect::Skip);
+        QVERIFY(FindBillState(QStringLiteral("等待确认收货"))->effect == StateEffect::Expense);
+        QVERIFY(!FindBillState(QStringLiteral("某种新状态")));
+    }
+
+    // A refund without its purchase in the bill is never tied to another
+    // order of the same shop: it lands as a negative expense in the bill's
+    // own category and says so; the unrelated closed order stays unticked.
+    void refundNeverTiedByCounterparty()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-05 20:00:00,服饰装扮,衣衫小铺,,外套,支出,45.00,花呗,交易关闭,2024030522001400000011\t,M11\t,,\n"
+            "2024-03-06 10:00:00,服饰装扮,衣衫小铺,,退款-帽子,不计收支,45.00,花呗,退款成功,2024021022001400000099_R1\t,M99\t,,\n")));
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
+        QCOMPARE(rows[1].refundOf, -1);
+        QCOMPARE(rows[1].status, LineStatus::Refund);
+        QVERIFY(rows[1].include);
+        QCOMPARE(rows[1].money, Amount::fromFen(-4500));
+        QCOMPARE(rows[1].subkind, QStringLiteral("服装"));
+        QVERIFY2(rows[1].reason.contains(QStringLiteral("没有找到原交易")), qPrintable(rows[1].reason));
+        QCOMPARE(rows[0].status, LineStatus::New);
+        QVERIFY(!rows[0].include);
+        QCOMPARE(CountToImport(rows), 1);
+    }
+
+    // Two bills: a mid-month one with the purchase paid, then the whole
+    // month with the same order closed and refunded. The refund brings the
+    // money back in the purchase's sub-category; nothing is counted twice.
+    void refundOfPurchaseImportedEarlier()
+    {
+        Ledger l;
+        const Bill mid = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-05 20:00:00,服饰装扮,衣衫小铺,,衬衫,支出,128.00,花呗,等待确认收货,2024030522001400000004\t,M4\t,,\n")));
+        QList<ImportRow> first = l.map(mid);
+        QCOMPARE(first[0].status, LineStatus::New);
+        QVERIFY(first[0].include);
+        // The family files it under 孩子; the refund follows the ledger.
+        first[0].subkind = QStringLiteral("孩子");
+        first[0].edited |= 1u << ColSubkind;
+        l.write(first, mid);
+        const Bill month = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-05 20:00:00,服饰装扮,衣衫小铺,,衬衫,支出,128.00,花呗,交易关闭,2024030522001400000004\t,M4\t,,\n"
+            "2024-03-20 10:00:00,退款,衣衫小铺,,退款-衬衫,不计收支,128.00,花呗,退款成功,2024030522001400000004_R1\t,M4\t,,\n")));
+        QList<ImportRow> rows = l.map(month);
+        QCOMPARE(rows[0].status, LineStatus::Duplicate);
+        QCOMPARE(rows[1].status, LineStatus::Refund);
+        QVERIFY(rows[1].include);
+        QCOMPARE(rows[1].money, Amount::fromFen(-12800));
+        QCOMPARE(CountToImport(rows), 1);
+        l.write(rows, month);
+        QCOMPARE(count(l.shouzhi, QStringLiteral("SELECT round(sum(money)*100) FROM shouzhi")), 0);
+        // The whole month again: nothing new.
+        QCOMPARE(CountToImport(l.map(month)), 0);
+        // The same whole month into a ledger without the mid-month import:
+        // the order was paid and paid back, neither line counts.
+        Ledger fresh;
+        const QList<ImportRow> alone = fresh.map(month);
+        QCOMPARE(alone[0].status, LineStatus::Skipped);
+        QCOMPARE(alone[1].status, LineStatus::Skipped);
+        QCOMPARE(CountToImport(alone), 0);
+    }
+
+    // A refund in April for an order of a March bill imported before: found
+    // by the trade number it begins with, in the purchase's sub-category.
+    void refundOfLastMonthsOrder()
+    {
+        Ledger l;
+        const Bill march = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-28 20:00:00,服饰装扮,衣衫小铺,,衬衫,支出,128.00,花呗,交易成功,2024032822001400000004\t,M4\t,,\n"
+            "2024-03-29 20:00:00,服饰装扮,衣衫小铺,,裤子,支出,99.00,花呗,交易成功,2024032922001400000005\t,M5\t,,\n")));
+        QList<ImportRow> first = l.map(march);
+        first[0].subkind = QStringLiteral("孩子");
+        first[0].edited |= 1u << ColSubkind;
+        l.write(first, march);
+        const Bill april = ReadBill(alipayBill(QStringLiteral(
+            "2024-04-02 10:00:00,退款,衣衫小铺,,退款-衬衫,不计收支,128.00,花呗,退款成功,2024032822001400000004_R1\t,R77\t,,\n")));
+        const QList<ImportRow> rows = l.map(april);
+        QCOMPARE(rows[0].status, LineStatus::Refund);
+        QCOMPARE(rows[0].subkind, QStringLiteral("孩子"));
+        QCOMPARE(rows[0].money, Amount::fromFen(-12800));
+        QVERIFY2(rows[0].reason.contains(QStringLiteral("2024-03-28")), qPrintable(rows[0].reason));
+    }
+
+    // Moves between the family's own accounts: bill text → from, to, amount.
+    void neutralLines_data()
+    {
+        QTest::addColumn<QByteArray>("bill");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<qint64>("fen");
+        auto alipay = [](const char *name, const char *line, const char *from, const char *to, qint64 fen) {
+            QTest::newRow(name) << alipayBill(QString::fromUtf8(line) + u'\n') << QString::fromUtf8(from) << QString::fromUtf8(to) << fen;
+        };
+        auto wechat = [](const char *name, const char *line, const char *from, const char *to, qint64 fen) {
+            QTest::newRow(name) << wechatBill(QString::fromUtf8(line) + u'\n') << QString::fromUtf8(from) << QString::fromUtf8(to) << fen;
+        };
+        alipay("fund sold into 余额宝",
+               "2024-03-09 10:00:00,投资理财,博时基金管理有限公司,,卖出至余额宝-博时现金宝,不计收支,300.00,,交易成功,2024030922001400000021\t,,,",
+               "博时基金管理有限公司", "余额宝", 30000);
+        alipay("into 余额宝 from a card",
+               "2024-03-07 08:00:00,投资理财,余额宝,,余额宝-自动转入,不计收支,1000.00,招商银行储蓄卡(1234),交易成功,2024030722001400000006\t,,,",
+               "招商银行储蓄卡", "余额宝", 100000);
+        alipay("card repaid from a debit card",
+               "2024-03-12 09:00:00,信用借还,建设银行,,信用卡还款,不计收支,500.00,招商银行储蓄卡(1234),还款成功,2024031222001400000022\t,,,",
+               "招商银行储蓄卡", "建设银行信用卡", 50000);
+        alipay("balance withdrawn",
+               "2024-03-15 09:00:00,提现,招商银行,,余额提现,不计收支,100.00,余额,提现成功,2024031522001400000023\t,,,",
+               "支付宝", "招商银行", 10000);
+        alipay("balance topped up",
+               "2024-03-16 09:00:00,充值,支付宝,,充值-普通充值,不计收支,200.00,招商银行储蓄卡(1234),充值成功,2024031622001400000024\t,,,",
+               "招商银行储蓄卡", "支付宝", 20000);
+        wechat("card repaid from the change",
+               "2024-03-12 09:00:00,信用卡还款,建设银行信用卡还款,/,/,¥500.00,零钱,支付成功,4200000022202403120000000022\t,/,/",
+               "微信零钱", "建设银行信用卡", 50000);
+        wechat("change into 零钱通",
+               "2024-03-13 09:00:00,转入零钱通-来自零钱,/,/,/,¥200.00,零钱,支付成功,4200000023202403130000000023\t,/,/",
+               "微信零钱", "零钱通", 20000);
+        wechat("零钱通 back to the change",
+               "2024-03-14 09:00:00,零钱通转出-到零钱,/,/,/,¥50.00,零钱通,支付成功,4200000024202403140000000024\t,/,/",
+               "零钱通", "微信零钱", 5000);
+        wechat("零钱通 to a bank",
+               "2024-03-14 10:00:00,零钱通转出-到工商银行(1234),/,/,/,¥80.00,零钱通,支付成功,4200000025202403140000000025\t,/,/",
+               "零钱通", "工商银行", 8000);
+        wechat("withdrawal with its fee",
+               "2024-03-06 10:00:00,零钱提现,招商银行(1234),/,/,¥1001.10,招商银行(1234),提现已到账,4200000005202403060000000005\t,/,服务费¥1.00",
+               "微信零钱", "招商银行", 100010);
+        wechat("change topped up",
+               "2024-03-05 09:00:00,零钱充值,招商银行(1234),/,/,¥500.00,招商银行(1234),充值完成,4200000004202403050000000004\t,/,/",
+               "招商银行", "微信零钱", 50000);
+    }
+    void neutralLines()
+    {
+        QFETCH(QByteArray, bill);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(qint64, fen);
+        TempAppFolder app;
+        const Bill b = ReadBill(bill);
+        QVERIFY2(b.ok(), qPrintable(b.error));
+        const QList<ImportRow> rows = MapBill(b, {}, defaultLists(app));
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows[0].status, LineStatus::Neutral);
+        QVERIFY(rows[0].asTransfer());
+        QCOMPARE(rows[0].from, from);
+        QCOMPARE(rows[0].to, to);
+        QCOMPARE(rows[0].money, Amount::fromFen(fen));
+    }
+
+    // Interest paid into 余额宝 is money earned: an income, not a transfer.
+    void yieldIsIncome()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-10 04:00:00,投资理财,余额宝,,余额宝-2024.03.09-收益发放,不计收支,1.23,余额宝,交易成功,2024031020001400000031\t,,,\n")));
+        ImportLists lists = defaultLists(app);
+        QList<ImportRow> rows = MapBill(bill, {}, lists);
+        QCOMPARE(rows[0].status, LineStatus::New);
+        QVERIFY(!rows[0].asTransfer());
+        QCOMPARE(rows[0].kind, QStringLiteral("收入"));
+        QCOMPARE(rows[0].subkind, QStringLiteral("投资收益")); // the list has no 理财收益
+        QCOMPARE(rows[0].money, Amount::fromFen(123));
+        QCOMPARE(rows[0].paymode, QStringLiteral("消费卡"));
+        QCOMPARE(rows[0].cartype, QStringLiteral("余额宝"));
+        lists.shouru << QStringLiteral("理财收益");
+        rows = MapBill(bill, {}, lists);
+        QCOMPARE(rows[0].subkind, QStringLiteral("理财收益"));
+    }
+
+    // Paid from a wallet: 消费卡 with the wallet as card, never 现金; 花呗
+    // stays a credit card. The wallets join the card and account lists.
+    void walletPayments_data()
+    {
+        QTest::addColumn<QByteArray>("bill");
+        QTest::addColumn<QString>("paymode");
+        QTest::addColumn<QString>("card");
+        const char *alipayLine = "2024-03-02 12:00:00,餐饮美食,好味小馆,,午餐,支出,35.50,%1,交易成功,2024030222001400000041\t,,,\n";
+        const char *wechatLine = "2024-03-02 12:00:00,商户消费,早点铺子,豆浆,支出,¥8.50,%1,支付成功,4200000041202403020000000041\t,/,/\n";
+        auto row = [](const char *name, const QByteArray &bill, const char *mode, const char *card) {
+            QTest::newRow(name) << bill << QString::fromUtf8(mode) << QString::fromUtf8(card);
+        };
+        row("alipay balance", alipayBill(QString::fromUtf8(alipayLine).arg(QStringLiteral("余额"))), "消费卡", "支付宝");
+        row("余额宝", alipayBill(QString::fromUtf8(alipayLine).arg(QStringLiteral("余额宝"))), "消费卡", "余额宝");
+        row("花呗", alipayBill(QString::fromUtf8(alipayLine).arg(QStringLiteral("花呗"))), "信用卡", "花呗");
+        row("wechat change", wechatBill(QString::fromUtf8(wechatLine).arg(QStringLiteral("零钱"))), "消费卡", "微信零钱");
+        row("零钱通", wechatBill(QString::fromUtf8(wechatLine).arg(QStringLiteral("零钱通"))), "消费卡", "零钱通");
+        row("debit card", wechatBill(QString::fromUtf8(wechatLine).arg(QStringLiteral("工商银行(1234)"))), "借记卡", "工商银行借记卡");
+    }
+    void walletPayments()
+    {
+        QFETCH(QByteArray, bill);
+        QFETCH(QString, paymode);
+        QFETCH(QString, card);
+        Ledger l;
+        const QString listIni = l.fx.folder + QStringLiteral("list.ini");
+        QVERIFY(QFile::copy(l.fx.app.config() + QStringLiteral("list.ini"), listIni));
+        const Bill b = ReadBill(bill);
+        QVERIFY2(b.ok(), qPrintable(b.error));
+        ImportLists lists = ImportLists::Read(listIni);
+        QList<ImportRow> rows = MapBill(b, {}, lists);
+        MarkDuplicates(rows, l.shouzhi);
+        QCOMPARE(rows[0].paymode, paymode);
+        QCOMPARE(rows[0].cartype, card);
+        l.write(rows, b);
+        const QStringList added = AddWalletsToLists(rows, listIni, lists);
+        const ImportLists after = ImportLists::Read(listIni);
+        if (paymode == QStringLiteral("消费卡")) {
+            QVERIFY(after.prepaycard.contains(card));
+            QVERIFY(after.accounts.contains(card));
+            QCOMPARE(after.accounts.count(card), 1);
+            // Once is enough.
+            QVERIFY(AddWalletsToLists(rows, listIni, lists).isEmpty());
+        } else {
+            QVERIFY(added.isEmpty());
+            QVERIFY(!after.prepaycard.contains(card));
+        }
+    }
+
+    // A family whose list names the Alipay balance 支付宝余额 gets that name.
+    void alipayBalanceName()
+    {
+        TempAppFolder app;
+        ImportLists lists = defaultLists(app);
+        lists.accounts << QStringLiteral("支付宝余额");
+        const Bill b = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-02 12:00:00,餐饮美食,好味小馆,,午餐,支出,35.50,账户余额,交易成功,2024030222001400000041\t,,,\n")));
+        QCOMPARE(MapBill(b, {}, lists)[0].cartype, QStringLiteral("支付宝余额"));
+    }
+
+    // A purchase paid by card through WeChat is in the WeChat bill and in the
+    // card's statement: whichever comes second is flagged on the amount and
+    // a date within a day, whatever the texts say; unticked, with the reason,
+    // and the user can tick it back.
+    void sameCardPaymentInTwoBills()
+    {
+        auto bankBill = [] {
+            Bill bank = ReadBill(QStringLiteral(
+                "交易日期,摘要,收入金额,支出金额,余额,对方户名,流水号\n"
+                "2024-03-04,快捷支付,,28.16,900.00,财付通支付科技有限公司,C0001\n"   // the apples, a day later
+                "2024-03-04,快捷支付,,8.50,891.50,财付通支付科技有限公司,C0002\n"    // breakfast was paid from the change
+                "2024-03-09,快捷支付,,28.16,863.34,财付通支付科技有限公司,C0003\n"   // five days later: another purchase
+                "2024-03-05,快捷支付,,500.00,363.34,财付通支付科技有限公司,C0004\n") // the top-up, a transfer
+                                     .toUtf8());
+            BankMapping m = GuessBankMapping(bank.header);
+            m.name = QStringLiteral("招商银行借记卡");
+            MapBankTable(bank, m);
+            return bank;
+        };
+        const Bill wechat = ReadBill(fixture(QStringLiteral("wechat.csv")));
+        {
+            Ledger l;
+            l.write(l.map(wechat), wechat);
+            const Bill bank = bankBill();
+            QVERIFY2(bank.ok(), qPrintable(bank.error));
+            QList<ImportRow> rows = l.map(bank);
+            QCOMPARE(rows[0].status, LineStatus::Duplicate);
+            QVERIFY(rows[0].possibleDuplicate);
+            QVERIFY(!rows[0].include);
+            QVERIFY2(rows[0].reason.contains(QStringLiteral("微信支付")), qPrintable(rows[0].reason));
+            QCOMPARE(rows[1].status, LineStatus::New);   // 零钱 is not the card
+            QCOMPARE(rows[2].status, LineStatus::New);   // not within a day
+            QCOMPARE(rows[3].status, LineStatus::Duplicate); // the top-up imported as a transfer
+            QVERIFY2(rows[3].reason.contains(QStringLiteral("转账")), qPrintable(rows[3].reason));
+            // Ticked back, it is imported.
+            rows[0].include = true;
+            rows[0].edited |= 1u << ColInclude;
+            QCOMPARE(CountToImport(rows), 3);
+        }
+        {
+            // The other way round: the statement first, then the WeChat bill.
+            Ledger l;
+            const Bill bank = bankBill();
+            l.write(l.map(bank), bank);
+            const QList<ImportRow> rows = l.map(wechat);
+            QCOMPARE(rows[1].status, LineStatus::Duplicate); // apples paid by 招商银行(1234)
+            QVERIFY(rows[1].possibleDuplicate);
+            QVERIFY(!rows[1].include);
+            QCOMPARE(rows[0].status, LineStatus::New);       // paid from the change
+            QCOMPARE(rows[3].status, LineStatus::Duplicate); // the top-up
+        }
+    }
+
+    // Utilities paid under 充值缴费 get the utility sub-category; the phone
+    // stays 通讯.
+    void utilityHint_data()
+    {
+        QTest::addColumn<QString>("counterparty");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("subkind");
+        QTest::newRow("electricity") << QStringLiteral("国网某省电力公司") << QStringLiteral("电费-户号1234") << QStringLiteral("水电燃气");
+        QTest::newRow("water") << QStringLiteral("某市自来水公司") << QStringLiteral("水费缴纳") << QStringLiteral("水电燃气");
+        QTest::newRow("gas") << QStringLiteral("某市燃气集团") << QStringLiteral("燃气费") << QStringLiteral("水电燃气");
+        QTest::newRow("phone") << QStringLiteral("中国移动") << QStringLiteral("话费充值") << QStringLiteral("通讯");
+    }
+    void utilityHint()
+    {
+        QFETCH(QString, counterparty);
+        QFETCH(QString, item);
+        QFETCH(QString, subkind);
+        TempAppFolder app;
+        const Bill bill = ReadBill(alipayBill(QStringLiteral(
+            "2024-03-10 09:00:00,充值缴费,%1,,%2,支出,120.00,招商银行储蓄卡(1234),交易成功,2024031022001400000051\t,,,\n")
+                                                  .arg(counterparty, item)));
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        QCOMPARE(MapBill(bill, {}, defaultLists(app))[0].subkind, subkind);
     }
 
     void rulesFileRoundTrip()
@@ -566,6 +993,58 @@ private slots:
         skip.action = RuleAction::Skip;
         rules.add(skip);
         QCOMPARE(MapBill(bill, rules, defaultLists(app))[1].status, LineStatus::Skipped);
+    }
+
+    // Rules that combine conditions: a shop within an amount range, a
+    // counterparty only when money came in; kept in the file and read back.
+    void combinedRules()
+    {
+        TempAppFolder app;
+        const Bill bill = ReadBill(wechatBill(QStringLiteral(
+            "2024-04-01 08:00:00,商户消费,便利店,早餐,支出,¥15.00,零钱,支付成功,T20240401000001,/,/\n"
+            "2024-04-01 20:00:00,商户消费,便利店,纸巾 洗衣液,支出,¥88.00,零钱,支付成功,T20240401000002,/,/\n"
+            "2024-04-02 10:00:00,转账,测试好友丁,/,收入,¥300.00,/,已收钱,T20240402000003,/,/\n"
+            "2024-04-02 11:00:00,转账,测试好友丁,/,支出,¥50.00,零钱,对方已收钱,T20240402000004,/,/\n")));
+        QVERIFY2(bill.ok(), qPrintable(bill.error));
+        ImportRules rules;
+        ImportRule shop;
+        shop.field = RuleField::Counterparty;
+        shop.text = QStringLiteral("便利店");
+        shop.subkind = QStringLiteral("日用品");
+        ImportRule breakfast = shop;
+        breakfast.subkind = QStringLiteral("餐饮");
+        breakfast.minFen = 0;
+        breakfast.maxFen = 2000;
+        ImportRule fromFriend;
+        fromFriend.field = RuleField::Counterparty;
+        fromFriend.text = QStringLiteral("测试好友丁");
+        fromFriend.direction = QStringLiteral("收入");
+        fromFriend.also << RuleCondition{RuleField::Category, QStringLiteral("转账")};
+        fromFriend.action = RuleAction::Transfer;
+        rules.add(breakfast);
+        rules.add(shop); // a plain rule on the same text does not replace the combined one
+        rules.add(fromFriend);
+        QCOMPARE(rules.rules.size(), 3);
+        QVERIFY2(breakfast.describe().contains(QStringLiteral("且金额在 0.00 至 20.00 之间")), qPrintable(breakfast.describe()));
+        QVERIFY2(fromFriend.describe().contains(QStringLiteral("且收/支为 收入")), qPrintable(fromFriend.describe()));
+
+        StoreFixture fx;
+        const QString file = fx.folder + ImportRules::FileName();
+        rules.save(file);
+        ImportRules loaded;
+        loaded.load(file);
+        QCOMPARE(loaded.rules, rules.rules);
+        const QList<ImportRow> rows = MapBill(bill, loaded, defaultLists(app));
+        QCOMPARE(rows[0].subkind, QStringLiteral("餐饮"));   // within the range: the combined rule is the more telling
+        QCOMPARE(rows[1].subkind, QStringLiteral("日用品")); // above it
+        QCOMPARE(rows[2].status, LineStatus::Neutral);       // money in from the friend: a transfer
+        QCOMPARE(rows[3].status, LineStatus::New);           // money out: not this rule's
+        // A text holding the separators reads back as it was.
+        ImportRule odd = fromFriend;
+        odd.also = {RuleCondition{RuleField::Item, QStringLiteral("a|b%7C")}};
+        ImportRule back;
+        QVERIFY(ImportRule::decode(odd.encode(), back));
+        QCOMPARE(back, odd);
     }
 
     void correctionKeptAsRule()

@@ -11,6 +11,7 @@
 #include "settings/NumberedList.h"
 #include "import/TfrmBankMapping.h"
 #include "import/TfrmImport.h"
+#include "import/TfrmImportRule.h"
 #include "store/StoreGrid.h"
 #include "widgets/StoreGridView.h"
 #include "widgets/NumberBox.h"
@@ -117,8 +118,11 @@ private slots:
             QCOMPARE(d->windowTitle(), QStringLiteral("Velora-理财账本-导入账单"));
             QCOMPARE(d->grdImport->model()->rowCount(), 9);
             QVERIFY(d->lblBillInfo->text().contains(QStringLiteral("支付宝账单 CSV")));
-            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("新记录 4，重复 0，跳过 1，中性 2，退款 1，错误 1。将导入 7 条")),
+            // The closed taxi order is new but unticked, with its reason.
+            QVERIFY2(d->lblSummary->text().contains(QStringLiteral("新记录 5，重复 0，跳过 0，中性 2，退款 1，错误 1。将导入 7 条")),
                      qPrintable(d->lblSummary->text()));
+            QCOMPARE(d->grdImport->model()->index(2, ColInclude).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            QVERIFY(cell(d, 2, ColCount).contains(QStringLiteral("交易关闭")));
             QCOMPARE(cell(d, 0, ColStatus), QStringLiteral("新记录"));
             QCOMPARE(cell(d, 0, ColSubkind), QStringLiteral("餐饮"));
             QCOMPARE(cell(d, 0, ColCartype), QStringLiteral("交通银行信用卡"));
@@ -552,6 +556,44 @@ private slots:
         QCOMPARE(kept.rules.size(), 1);
     }
 
+    // A rule of combined conditions made from the line the user is on: the
+    // shop only within an amount range; a bad range is said and kept open.
+    void combinedRuleFromTheGrid()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
+            QAbstractItemModel *m = d->grdImport->model();
+            d->grdImport->setCurrentIndex(m->index(1, ColNote)); // 果蔬店, 28.16
+            OnModal<TfrmImportRule>([&](TfrmImportRule *r) {
+                QCOMPARE(r->txtRuleText->text(), QStringLiteral("果蔬店"));
+                QCOMPARE(r->cboRuleDirection->currentText(), QStringLiteral("支出"));
+                QCOMPARE(r->txtRuleText->accessibleName(), QStringLiteral("条件"));
+                r->txtRuleMin->setText(QStringLiteral("50"));
+                r->txtRuleMax->setText(QStringLiteral("20"));
+                r->cboRuleSubkind->setEditText(QStringLiteral("买菜"));
+                r->btnRuleOk->click();
+                QVERIFY(r->isVisible()); // the lower bound is above the upper one
+                QVERIFY2(Messages::last().text.contains(QStringLiteral("下限大于上限")), qPrintable(Messages::last().text));
+                r->txtRuleMin->setText(QStringLiteral("20"));
+                r->txtRuleMax->setText(QStringLiteral("50"));
+                r->btnRuleOk->click();
+            });
+            d->grdImport->findChild<QAction *>(QStringLiteral("actNewRule"))->trigger();
+            QCOMPARE(cell(d, 1, ColSubkind), QStringLiteral("买菜"));
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("且金额在 20.00 至 50.00 之间")),
+                     qPrintable(d->lblImportStatus->text()));
+            QCOMPARE(d->lstRules->count(), 1);
+            d->btnClose->click();
+        });
+        ImportRules kept;
+        kept.load(w->User.UserFolder + ImportRules::FileName());
+        QCOMPARE(kept.rules.size(), 1);
+        QCOMPARE(kept.rules[0].minFen, 2000);
+        QCOMPARE(kept.rules[0].maxFen, 5000);
+        QCOMPARE(kept.rules[0].direction, QStringLiteral("支出"));
+    }
+
     // A bad amount typed into a cell: the message, then back in the cell with
     // the text typed (not on the next button); the cell takes as many
     // characters as the program's amount boxes.
@@ -621,6 +663,48 @@ private slots:
             d->btnClose->click();
         });
         QCOMPARE(ledgerCount(w.get()), 6);
+    }
+
+    // A bill a family deleted private rows from: asked once, 否 the default
+    // (nothing shown, nothing written); 是 shows the lines present with both
+    // numbers in the window's status line.
+    void fewerLinesThanStatedAsked()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        QString text = QStringLiteral("微信支付账单明细\n共66笔记录\n"
+                                      "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n");
+        for (int i = 1; i <= 5; ++i)
+            text += QStringLiteral("2024-04-0%1 10:00:00,商户消费,果蔬店,香蕉,支出,¥9.90,零钱,支付成功,T%1,/,/\n").arg(i);
+        const QString bill = fx.app.path() + QStringLiteral("kept5.csv");
+        QFile f(bill);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        const QString question = QStringLiteral("账单注明共 66 笔记录，文件中有 5 笔。只导入文件中的这 5 笔吗？");
+        bool opened = false;
+        OnModal<TfrmImport>([&](TfrmImport *d) {
+            opened = true;
+            d->close();
+        }, 1000);
+        FileDialogs::setNextFileName(bill);
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger(); // no answer queued: the default button
+        QVERIFY(!opened);
+        QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+        QCOMPARE(Messages::last().text, question);
+        QVERIFY(!Messages::last().answer);
+        QCOMPARE(ledgerCount(w.get()), 0);
+        for (const QPointer<QTimer> &t : PendingModalTimers())
+            if (t) t->stop(); // the window that did not open is waited for no more
+
+        Messages::setNextAnswer(true);
+        importWith(w.get(), bill, [&](TfrmImport *d) {
+            QCOMPARE(d->Rows().size(), 5);
+            QVERIFY2(d->lblImportStatus->text().contains(QStringLiteral("共 66 笔记录，文件中有 5 笔")),
+                     qPrintable(d->lblImportStatus->text()));
+            d->btnImport->click();
+        });
+        QCOMPARE(ledgerCount(w.get()), 5);
     }
 
     // Cancelling the import is no error: no box, a neutral word in the

@@ -1,4 +1,5 @@
 #include "BillImport.h"
+#include "BillStates.h"
 
 #include "app/Clock.h"
 #include "money/SerialDate.h"
@@ -18,6 +19,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kIncome = QStringLiteral("收入");
@@ -26,6 +29,7 @@ const QString kNeutral = QStringLiteral("不计收支");
 const QString kCash = QStringLiteral("现金");
 const QString kCredit = QStringLiteral("信用卡");
 const QString kDebit = QStringLiteral("借记卡");
+const QString kPrepaid = QStringLiteral("消费卡");
 const QString kBatchPrefix = QStringLiteral("导入 ");
 
 QString importIni(const QString &userFolder)
@@ -45,37 +49,59 @@ bool containsAny(const QString &text, const QStringList &words)
 // Word lists converted once: these run for every line of a large bill.
 #define WORDS(...) []() -> const QStringList & { static const QStringList w = [] { QStringList l; for (const char *x : {__VA_ARGS__}) l << QString::fromUtf8(x); return l; }(); return w; }()
 
-// The status a line has by itself, before duplicates are looked for.
-LineStatus baseStatus(const BillLine &l, QString &reason)
+// Interest paid into 余额宝 or 零钱通 ("余额宝-2024.03.05-收益发放"): the
+// bill files it as 不计收支, but it is money earned.
+bool yieldLine(const BillLine &l)
 {
-    if (!l.problem.isEmpty()) {
-        reason = l.problem;
-        return LineStatus::Error;
+    if (l.direction == kExpense) return false;
+    const QString what = l.category + u' ' + l.item + u' ' + l.counterparty;
+    return containsAny(what, WORDS("收益发放", "收益到账", "收益入账")) ||
+           (what.contains(QStringLiteral("收益")) && containsAny(what, WORDS("余额宝", "零钱通", "理财通")) &&
+            !containsAny(what, WORDS("转入", "转出", "买入", "卖出", "申购", "赎回")));
+}
+
+// What a line is by itself, before refunds are tied and duplicates looked for.
+struct Verdict {
+    LineStatus status = LineStatus::New;
+    QString reason;
+    bool doubtful = false; ///< imported only when the user ticks it
+    bool closed = false;   ///< a closed order: skipped when its refund is in the bill
+};
+
+Verdict lineVerdict(const BillLine &l)
+{
+    Verdict v;
+    auto is = [&](LineStatus s, const QString &why) {
+        v.status = s;
+        v.reason = why;
+        return v;
+    };
+    if (!l.problem.isEmpty()) return is(LineStatus::Error, l.problem);
+    if (!l.amountOk) return is(LineStatus::Error, QStringLiteral("金额“%1”无法识别，请在“金额”栏改正。").arg(l.amountText));
+    const BillState *state = FindBillState(l.state);
+    const QString stateWhy = state ? QStringLiteral("交易状态“%1”：%2").arg(l.state, state->why) : QString();
+    const StateEffect effect = state ? state->effect : StateEffect::Expense;
+    if (effect == StateEffect::Skip) return is(LineStatus::Skipped, stateWhy);
+    if (effect == StateEffect::Closed) {
+        // Alipay files an order closed before payment as 不计收支; a paid one
+        // keeps 支出 and has its refund line in the bill (tied later).
+        if (l.direction != kExpense && l.direction != kIncome)
+            return is(LineStatus::Skipped, QStringLiteral("交易状态“%1”：订单未付款就关闭了，没有钱款变动").arg(l.state));
+        v.closed = true;
+        v.doubtful = true;
+        return is(LineStatus::New, QStringLiteral("交易状态“%1”：账单中看不出是否付过款（没有找到它的退款），"
+                                                  "默认不导入；如确已付款请勾选。").arg(l.state));
     }
-    if (!l.amountOk) {
-        reason = QStringLiteral("金额“%1”无法识别，请在“金额”栏改正。").arg(l.amountText);
-        return LineStatus::Error;
-    }
-    if (containsAny(l.state, WORDS("关闭", "失败", "撤销", "取消", "等待", "未付款", "未支付", "超时", "已冻结"))) {
-        reason = QStringLiteral("交易状态：") + l.state;
-        return LineStatus::Skipped;
-    }
-    const bool refundWords = l.category.contains(QStringLiteral("退款")) || l.state.contains(QStringLiteral("退款成功")) ||
-                             l.item.startsWith(QStringLiteral("退款")) || l.state == QStringLiteral("已退款");
-    if (refundWords && l.direction != kExpense) {
-        reason = QStringLiteral("退款：记为负的支出");
-        return LineStatus::Refund;
-    }
-    if (l.direction != kIncome && l.direction != kExpense) {
-        reason = l.direction.isEmpty() ? QStringLiteral("不计收支（账户间转移）") : l.direction;
-        return LineStatus::Neutral;
-    }
-    if (l.amount == Amount()) {
-        reason = QStringLiteral("金额为零");
-        return LineStatus::Skipped;
-    }
-    reason.clear();
-    return LineStatus::New;
+    const bool refundWords = l.category.contains(QStringLiteral("退款")) || l.item.startsWith(QStringLiteral("退款")) ||
+                             effect == StateEffect::Refund;
+    if (refundWords && l.direction != kExpense) return is(LineStatus::Refund, QStringLiteral("退款：记为负的支出"));
+    if (yieldLine(l)) return is(LineStatus::New, QStringLiteral("理财收益：记为收入"));
+    if (effect == StateEffect::Neutral || (l.direction != kIncome && l.direction != kExpense))
+        return is(LineStatus::Neutral, l.direction.isEmpty() || l.direction == kNeutral
+                                           ? QStringLiteral("不计收支（账户间转移）")
+                                           : l.direction);
+    if (l.amount == Amount()) return is(LineStatus::Skipped, QStringLiteral("金额为零"));
+    return is(LineStatus::New, state && !state->quiet ? stateWhy : QString());
 }
 
 // The bank or card name of a payment text: "招商银行信用卡(7449)" → "招商银行".
@@ -117,15 +143,49 @@ bool isWallet(const QString &pay)
     return pay.isEmpty() || containsAny(pay, WORDS("零钱", "余额", "账户余额"));
 }
 
-// Payment mode and card from the payment text when no rule says.
-void payFromText(const QString &pay, const ImportLists &lists, QString &paymode, QString &cartype)
+// The Alipay balance under the name the family keeps it: "支付宝余额", or the
+// plain "支付宝" of an account list that has only that.
+QString alipayBalance(const ImportLists &lists)
 {
+    const QString full = QStringLiteral("支付宝余额"), plain = QStringLiteral("支付宝");
+    return !lists.accounts.contains(full) && lists.accounts.contains(plain) ? plain : full;
+}
+
+// The wallet of a bill's source: where money without a payment text went.
+QString walletOf(const QString &source, const ImportLists &lists)
+{
+    if (source == QStringLiteral("微信支付")) return QStringLiteral("微信零钱");
+    if (source == QStringLiteral("支付宝")) return alipayBalance(lists);
+    return source;
+}
+
+// The wallet a payment text names (零钱通, 余额宝, the WeChat change, the
+// Alipay balance); empty when it names none. An empty text is the source's
+// own wallet.
+QString walletName(const QString &pay, const QString &source, const ImportLists &lists)
+{
+    if (pay.isEmpty()) return source == QStringLiteral("微信支付") || source == QStringLiteral("支付宝") ? walletOf(source, lists) : QString();
+    if (pay.contains(QStringLiteral("零钱通"))) return QStringLiteral("零钱通");
+    if (pay.contains(QStringLiteral("余额宝"))) return QStringLiteral("余额宝");
+    if (pay.contains(QStringLiteral("零钱"))) return QStringLiteral("微信零钱");
+    if (pay.contains(QStringLiteral("余额"))) return alipayBalance(lists);
+    return {};
+}
+
+// Payment mode and card from the payment text when no rule says. A wallet is
+// stored value: 消费卡 with the wallet's name as card.
+void payFromText(const QString &pay, const QString &source, const ImportLists &lists, QString &paymode, QString &cartype)
+{
+    const QString wallet = walletName(pay, source, lists);
     if (pay.contains(QStringLiteral("信用卡"))) {
         paymode = kCredit;
         cartype = cardFrom(pay, lists.crcard, QStringLiteral("信用卡"));
     } else if (containsAny(pay, WORDS("花呗", "白条", "信用购", "月付"))) {
         paymode = kCredit;
         cartype = withoutDigitsSuffix(pay);
+    } else if (!wallet.isEmpty()) {
+        paymode = kPrepaid;
+        cartype = wallet;
     } else if (containsAny(pay, WORDS("储蓄卡", "借记卡", "银行"))) {
         paymode = kDebit;
         cartype = cardFrom(pay, lists.decard, QStringLiteral("借记卡"));
@@ -136,9 +196,11 @@ void payFromText(const QString &pay, const ImportLists &lists, QString &paymode,
 }
 
 // The transfer account a payment text or counterparty names.
-QString accountFrom(const QString &text, const QString &wallet, const ImportLists &lists)
+QString accountFrom(const QString &text, const QString &source, const ImportLists &lists)
 {
-    if (isWallet(text) && !text.contains(QStringLiteral("余额宝"))) return wallet;
+    if (text.isEmpty()) return walletOf(source, lists);
+    const QString wallet = walletName(text, source, lists);
+    if (!wallet.isEmpty()) return wallet;
     const QString plain = withoutDigitsSuffix(text);
     for (const QString &a : lists.accounts)
         if (a == plain || a == text) return a;
@@ -150,10 +212,33 @@ QString accountFrom(const QString &text, const QString &wallet, const ImportList
     return plain;
 }
 
-QString walletOf(const QString &source)
+// The account of the credit card a repayment goes to: "建设银行信用卡还款",
+// or 交易对方 "建设银行" with 商品 "信用卡还款", is the card 建设银行信用卡 as the
+// family's lists name it.
+QString creditCardAccount(const BillLine &l, const ImportLists &lists)
 {
-    if (source == QStringLiteral("微信支付")) return QStringLiteral("微信零钱");
-    return source;
+    QString text = l.counterparty;
+    if (bankName(text).isEmpty() || !text.contains(QStringLiteral("银行"))) text = l.item;
+    QString bank = bankName(text);
+    if (bank.endsWith(QStringLiteral("还款"))) bank.chop(2);
+    if (bank.isEmpty()) return withoutDigitsSuffix(l.counterparty.isEmpty() ? l.item : l.counterparty);
+    for (const QStringList *list : {&lists.accounts, &lists.crcard})
+        for (const QString &a : *list)
+            if (a.startsWith(bank) && a.contains(QStringLiteral("信用卡"))) return a;
+    return bank + QStringLiteral("信用卡");
+}
+
+// The accounts a neutral line's own words name: "卖出至余额宝", "零钱通转出-到
+// 工商银行(1234)", "转入零钱通-来自零钱". Empty texts where they name none.
+void namedAccounts(const QString &what, QString &fromText, QString &toText)
+{
+    static const QRegularExpression toRe(QStringLiteral("(?:至|到)([^-—\\s,，]+)"));
+    static const QRegularExpression fromRe(QStringLiteral("来自([^-—\\s,，]+)"));
+    const QRegularExpressionMatch t = toRe.match(what), f = fromRe.match(what);
+    toText = t.hasMatch() ? t.captured(1) : QString();
+    fromText = f.hasMatch() ? f.captured(1) : QString();
+    if (toText.isEmpty() && what.contains(QStringLiteral("转入零钱通"))) toText = QStringLiteral("零钱通");
+    if (fromText.isEmpty() && what.contains(QStringLiteral("零钱通转出"))) fromText = QStringLiteral("零钱通");
 }
 
 // The sub-categories the bills' own categories usually mean, used when no
@@ -183,11 +268,37 @@ QString subkindFromCategory(const BillLine &l, const QString &kind, const Import
     static const Pairs incomePairs = convert(std::begin(income), std::end(income));
     const QStringList &list = lists.subkindsFor(kind);
     const QString text = l.category + u' ' + l.item + u' ' + l.counterparty;
+    // Electricity, water and gas paid under 充值缴费 are utilities, not the
+    // phone: the user's utility sub-category (水电燃气, or one named so).
+    if (kind == kExpense &&
+        containsAny(text, WORDS("电费", "水费", "燃气", "煤气", "天然气", "国家电网", "南方电网", "供电", "自来水", "水务"))) {
+        for (const QString &s : list)
+            if (containsAny(s, WORDS("水电", "燃气", "电费", "水费"))) return s;
+    }
     for (const auto &[word, subkind] : kind == kExpense ? expensePairs : incomePairs)
         if (text.contains(word) && list.contains(subkind)) return subkind;
     const QString other = kind == kExpense ? QStringLiteral("其他支出") : QStringLiteral("其他收入");
     if (list.contains(other)) return other;
     return list.value(0);
+}
+
+// The trade numbers of the purchase a refund line may refer to, most telling
+// first: the refund's own number less a suffix ("…0004_R1" refunds "…0004"),
+// then the long numbers its merchant number, item and remark name.
+QStringList purchaseNumbersOf(const BillLine &l)
+{
+    constexpr int kShortest = 8; // shorter prefixes are no trade number
+    QStringList out;
+    for (qsizetype n = l.number.size() - 1; n >= kShortest; --n) out << l.number.left(n);
+    static const QRegularExpression longNumber(QStringLiteral("[0-9A-Za-z]{%1,}").arg(kShortest));
+    for (const QString *text : {&l.merchantNumber, &l.item, &l.remark}) {
+        auto it = longNumber.globalMatch(*text);
+        while (it.hasNext()) {
+            const QString n = it.next().captured();
+            if (n != l.number && !out.contains(n)) out << n;
+        }
+    }
+    return out;
 }
 
 QString noteOf(const BillLine &l)
@@ -208,9 +319,10 @@ QString noteOf(const BillLine &l)
 QString amountKey(Amount a) { return QString::number(a.units()); }
 
 // A fee a neutral line notes in its remark ("服务费¥0.10" on a WeChat
-// withdrawal): charged on top of the amount moved, so it is money spent and
-// becomes an expense line of its own beside the transfer. The transfer keeps
-// the bill's amount, which is what reached the other account.
+// withdrawal). The bill's amount includes it (¥100.10 for 100.00 that reached
+// the bank): the fee is money spent, an expense line of its own beside the
+// transfer, and the transfer is the amount less the fee. A withdrawal's fee
+// is paid from the wallet the money left, whatever card the bill names.
 bool feeLine(const BillLine &l, const QString &source, BillLine &fee)
 {
     if (l.direction == kIncome || l.direction == kExpense || !l.problem.isEmpty() || !l.remark.contains(u'费'))
@@ -228,6 +340,13 @@ bool feeLine(const BillLine &l, const QString &source, BillLine &fee)
     fee.amountText = m.captured(2);
     fee.amount = a;
     fee.amountOk = true;
+    // The fee was paid when the move was made (the state of a move, such as
+    // 提现已到账, says nothing of it); a move that failed took no fee either.
+    const BillState *state = FindBillState(l.state);
+    if (!state || state->effect != StateEffect::Skip) fee.state.clear();
+    const QString what = l.category + u' ' + l.item;
+    if (what.contains(QStringLiteral("提现")) && !isWallet(l.payMethod))
+        fee.payMethod = source == QStringLiteral("微信支付") ? QStringLiteral("零钱") : QStringLiteral("余额");
     // Its own number, so that a second import finds it as well.
     if (!l.number.isEmpty()) fee.number = l.number + u'-' + m.captured(1);
     fee.merchantNumber.clear();
@@ -248,6 +367,23 @@ QString LineStatusText(LineStatus s)
     case LineStatus::Error: return QStringLiteral("错误");
     }
     return {};
+}
+
+QString LineCountStatus(const Bill &bill)
+{
+    if (bill.statedCount < 0) return {};
+    const auto stated = QString::number(bill.statedCount), held = QString::number(bill.lines.size());
+    const QString both = QStringLiteral("账单注明共 %1 笔记录，文件中有 %2 笔").arg(stated, held);
+    if (bill.lines.size() < bill.statedCount) return both + QStringLiteral("，只导入文件中的这 %1 笔。").arg(held);
+    if (bill.lines.size() > bill.statedCount) return both + QStringLiteral("，全部读入。");
+    return both + QStringLiteral("。");
+}
+
+QString FewerLinesQuestion(const Bill &bill)
+{
+    if (bill.statedCount < 0 || bill.lines.size() >= bill.statedCount) return {};
+    const QString held = QString::number(bill.lines.size());
+    return QStringLiteral("账单注明共 %1 笔记录，文件中有 %2 笔。只导入文件中的这 %2 笔吗？").arg(QString::number(bill.statedCount), held);
 }
 
 ImportLists ImportLists::Read(const QString &listIni)
@@ -279,9 +415,10 @@ QStringList ImportLists::subkindsFor(const QString &kind) const { return kind ==
 void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, const ImportLists &lists)
 {
     const BillLine &l = r.line;
-    QString why;
-    LineStatus st = baseStatus(l, why);
-    const QString billKind = l.direction == kIncome ? kIncome : kExpense;
+    const Verdict verdict = lineVerdict(l);
+    LineStatus st = verdict.status;
+    QString why = verdict.reason;
+    const QString billKind = l.direction == kIncome || yieldLine(l) ? kIncome : kExpense;
     if (!r.isEdited(ColKind)) r.kind = billKind;
     const RuleProposal p = rules.propose(l, r.kind);
     if ((st == LineStatus::New || st == LineStatus::Neutral) && p.action == RuleAction::Skip) {
@@ -295,6 +432,11 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     r.reason = why;
     r.own = st;
     r.ownReason = why;
+    r.proposed = st;
+    r.proposedReason = why;
+    r.refund = st == LineStatus::Refund;
+    r.doubtful = verdict.doubtful && st == LineStatus::New;
+    r.closedOrder = verdict.closed;
     if (st == LineStatus::Refund && !r.isEdited(ColKind)) r.kind = kExpense;
 
     if (!r.isEdited(ColDate)) r.date = l.time.date();
@@ -305,27 +447,49 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     if (!r.isEdited(ColNote)) r.note = noteOf(l);
     if (!r.isEdited(ColPaymode)) {
         QString mode, card;
-        payFromText(l.payMethod, lists, mode, card);
+        // Interest is paid into the fund it was earned in, whatever the bill
+        // names as the way it was paid.
+        const QString into = yieldLine(l) ? walletName(l.category + l.item + l.counterparty, QString(), lists) : QString();
+        payFromText(into.isEmpty() ? l.payMethod : into, source, lists, mode, card);
         r.paymode = p.paymode.isEmpty() ? mode : p.paymode;
         if (!r.isEdited(ColCartype)) r.cartype = !p.cartype.isEmpty() ? p.cartype : p.paymode.isEmpty() ? card : QString();
     } else if (!r.isEdited(ColCartype) && !p.cartype.isEmpty()) {
         r.cartype = p.cartype;
     }
     if (r.paymode == kCash && !r.isEdited(ColCartype)) r.cartype.clear();
-    if (!r.isEdited(ColSubkind)) r.subkind = p.subkind.isEmpty() ? subkindFromCategory(l, r.kind, lists) : p.subkind;
+    if (!r.isEdited(ColSubkind)) {
+        const QString yield = QStringLiteral("理财收益");
+        r.subkind = !p.subkind.isEmpty()                                  ? p.subkind
+                    : yieldLine(l) && lists.subkindsFor(r.kind).contains(yield) ? yield
+                                                                          : subkindFromCategory(l, r.kind, lists);
+    }
     if (!r.isEdited(ColApplyto)) r.applyto = p.applyto.isEmpty() ? lists.applyto.value(0) : p.applyto;
 
     // Neutral lines: which of the user's accounts the money left and reached.
-    const QString wallet = walletOf(source);
-    QString from = !p.fromAccount.isEmpty() ? p.fromAccount : accountFrom(l.payMethod, wallet, lists);
-    QString to = !p.toAccount.isEmpty() ? p.toAccount : accountFrom(l.counterparty, wallet, lists);
+    const QString wallet = walletOf(source, lists);
+    QString from = !p.fromAccount.isEmpty() ? p.fromAccount : accountFrom(l.payMethod, source, lists);
+    QString to = !p.toAccount.isEmpty() ? p.toAccount : accountFrom(l.counterparty, source, lists);
     const QString what = l.category + u' ' + l.item;
     if (p.fromAccount.isEmpty() && p.toAccount.isEmpty()) {
-        if (what.contains(QStringLiteral("提现"))) {
+        QString fromText, toText;
+        namedAccounts(what, fromText, toText);
+        if ((what + l.counterparty).contains(QStringLiteral("信用卡还款")) ||
+            (what.contains(QStringLiteral("还款")) && (what + l.counterparty).contains(QStringLiteral("信用卡")))) {
+            to = creditCardAccount(l, lists);
+        } else if (what.contains(QStringLiteral("提现"))) {
             from = wallet;
-            to = accountFrom(isWallet(l.payMethod) ? l.counterparty : l.payMethod, wallet, lists);
+            to = accountFrom(isWallet(l.payMethod) ? l.counterparty : l.payMethod, source, lists);
         } else if (what.contains(QStringLiteral("充值"))) {
             to = wallet;
+        } else if (!fromText.isEmpty() || !toText.isEmpty()) {
+            // "卖出至余额宝": from the fund (the counterparty) into 余额宝.
+            if (!toText.isEmpty()) to = accountFrom(toText, source, lists);
+            if (!fromText.isEmpty()) {
+                from = accountFrom(fromText, source, lists);
+            } else if (!l.counterparty.isEmpty() && accountFrom(l.counterparty, source, lists) != to) {
+                from = accountFrom(l.counterparty, source, lists);
+            }
+            if (from == to) from = withoutDigitsSuffix(l.item.section(u'-', -1));
         } else {
             if (from == to)
                 to = l.counterparty.isEmpty() ? withoutDigitsSuffix(l.item) : withoutDigitsSuffix(l.counterparty);
@@ -341,9 +505,13 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
         r.status = LineStatus::Duplicate;
         r.reason = r.duplicateOf;
     }
-    if (!r.isEdited(ColInclude))
-        r.include = r.status == LineStatus::New || r.status == LineStatus::Refund || r.status == LineStatus::Neutral;
+    if (!r.isEdited(ColInclude)) r.include = IncludedByDefault(r);
     if (r.status == LineStatus::Error) r.include = false;
+}
+
+bool IncludedByDefault(const ImportRow &r)
+{
+    return (r.status == LineStatus::New && !r.doubtful) || r.status == LineStatus::Refund || r.status == LineStatus::Neutral;
 }
 
 QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const ImportLists &lists)
@@ -356,7 +524,10 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
     for (const BillLine &l : bill.lines) {
         lines << l;
         BillLine fee;
-        if (feeLine(l, bill.source, fee)) lines << fee;
+        if (feeLine(l, bill.source, fee) && l.amountOk && l.amount > fee.amount) {
+            lines.last().amount = l.amount - fee.amount;
+            lines << fee;
+        }
     }
     for (const BillLine &l : std::as_const(lines)) {
         ImportRow r;
@@ -374,30 +545,25 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
         ProposeRow(r, bill.source, rules, lists);
         rows << r;
     }
-    // Refunds: the purchase with the same merchant order number, else the
-    // latest earlier purchase from the same counterparty.
-    QHash<QString, int> byMerchant;
-    QHash<QString, QList<int>> byCounterparty;
+    // Refunds: the purchase they name by number, never a guess on the
+    // counterparty (a shop's other order is not the one refunded).
+    QHash<QString, int> byNumber, byMerchant;
     for (int i = 0; i < rows.size(); ++i) {
         const BillLine &l = rows[i].line;
-        if (rows[i].own == LineStatus::Refund || l.direction != kExpense) continue;
+        if (rows[i].refund || l.direction != kExpense) continue;
         if (!l.merchantNumber.isEmpty()) byMerchant.insert(l.merchantNumber, i);
-        if (!l.number.isEmpty()) byMerchant.insert(l.number, i);
-        byCounterparty[l.counterparty] << i;
+        if (!l.number.isEmpty()) byNumber.insert(l.number, i);
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        ImportRow &r = rows[i];
-        if (r.status != LineStatus::Refund) continue;
-        int found = -1;
-        if (!r.line.merchantNumber.isEmpty()) found = byMerchant.value(r.line.merchantNumber, -1);
-        if (found < 0 && !r.line.number.isEmpty())
-            for (auto it = byMerchant.cbegin(); it != byMerchant.cend() && found < 0; ++it)
-                if (it.key().size() >= 8 && r.line.number.startsWith(it.key())) found = it.value();
-        if (found < 0) {
-            for (int j : byCounterparty.value(r.line.counterparty))
-                if (rows[j].line.time <= r.line.time && (found < 0 || rows[j].line.time >= rows[found].line.time)) found = j;
+    for (ImportRow &r : rows) {
+        if (!r.refund) continue;
+        r.refundOf = -1;
+        if (!r.line.merchantNumber.isEmpty()) r.refundOf = byMerchant.value(r.line.merchantNumber, -1);
+        if (r.refundOf < 0) {
+            for (const QString &n : purchaseNumbersOf(r.line)) {
+                r.refundOf = byNumber.value(n, -1);
+                if (r.refundOf >= 0) break;
+            }
         }
-        r.refundOf = found;
     }
     FollowRefunds(rows);
     return rows;
@@ -405,24 +571,61 @@ QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const Impor
 
 void FollowRefunds(QList<ImportRow> &rows)
 {
+    auto setOwn = [](ImportRow &r, LineStatus st, const QString &why) {
+        r.own = st;
+        r.ownReason = why;
+        if (r.duplicateOf.isEmpty()) {
+            r.status = st;
+            r.reason = why;
+        }
+        if (!r.isEdited(ColInclude)) r.include = IncludedByDefault(r);
+    };
+    // Closed orders are doubtful until a refund shows they were paid back.
+    for (ImportRow &r : rows)
+        if (r.closedOrder && r.proposed == LineStatus::New) {
+            r.doubtful = true;
+            if (r.own != LineStatus::New) setOwn(r, LineStatus::New, r.proposedReason);
+        }
     for (ImportRow &r : rows) {
-        if (r.own != LineStatus::Refund || r.refundOf < 0 || r.refundOf >= rows.size()) continue;
-        const ImportRow &orig = rows[r.refundOf];
-        if (orig.own == LineStatus::Skipped) {
-            // A closed or failed purchase took no money: its refund brings
-            // none back, and alone it would count as money received.
-            r.own = LineStatus::Skipped;
-            r.ownReason = QStringLiteral("所退款的交易没有成交（第 %1 行），退款不计").arg(orig.line.lineNo);
-            if (r.status == LineStatus::Refund) {
-                r.status = r.own;
-                r.reason = r.ownReason;
+        if (!r.refund || r.proposed != LineStatus::Refund) continue;
+        if (r.refundOf >= 0 && r.refundOf < rows.size()) {
+            ImportRow &orig = rows[r.refundOf];
+            // Imported before (an earlier bill had it as paid): the refund
+            // brings that money back, whatever the purchase's state now.
+            const bool inLedger = !orig.duplicateOf.isEmpty() && !orig.possibleDuplicate;
+            const bool tookNothing = orig.proposed == LineStatus::Skipped || orig.closedOrder;
+            if (tookNothing && !inLedger) {
+                // A failed trade took no money; a closed order whose refund
+                // is here was paid and paid back: neither line counts.
+                if (orig.closedOrder) {
+                    orig.doubtful = false;
+                    setOwn(orig, LineStatus::Skipped,
+                           QStringLiteral("交易关闭，款项已全额退回（退款在第 %1 行），两行都不计").arg(r.line.lineNo));
+                }
+                setOwn(r, LineStatus::Skipped,
+                       orig.closedOrder ? QStringLiteral("退款的交易已关闭（第 %1 行），两行都不计").arg(orig.line.lineNo)
+                                        : QStringLiteral("所退款的交易没有成交（第 %1 行），退款不计").arg(orig.line.lineNo));
+                continue;
             }
-            if (!r.isEdited(ColInclude)) r.include = false;
+            setOwn(r, LineStatus::Refund,
+                   inLedger ? QStringLiteral("退款：原交易（第 %1 行）已导入过，记为负的支出").arg(orig.line.lineNo)
+                            : QStringLiteral("退款：原交易在第 %1 行，记为负的支出").arg(orig.line.lineNo));
+            if (!r.isEdited(ColSubkind)) r.subkind = orig.subkind;
+            if (!r.isEdited(ColApplyto)) r.applyto = orig.applyto;
+            if (!r.isEdited(ColKind)) r.kind = orig.kind == kIncome ? kExpense : orig.kind;
             continue;
         }
-        if (!r.isEdited(ColSubkind)) r.subkind = orig.subkind;
-        if (!r.isEdited(ColApplyto)) r.applyto = orig.applyto;
-        if (!r.isEdited(ColKind)) r.kind = orig.kind;
+        if (!r.refundOfLedger.mark.isEmpty()) {
+            const ImportRow::Purchase &p = r.refundOfLedger;
+            setOwn(r, LineStatus::Refund,
+                   QStringLiteral("退款：原交易 %1 已于 %2 导入（%3），记为负的支出").arg(p.mark, p.date, p.subkind));
+            if (!r.isEdited(ColSubkind) && !p.subkind.isEmpty()) r.subkind = p.subkind;
+            if (!r.isEdited(ColApplyto) && !p.applyto.isEmpty()) r.applyto = p.applyto;
+            if (!r.isEdited(ColKind) && p.kind == kExpense) r.kind = p.kind;
+            continue;
+        }
+        setOwn(r, LineStatus::Refund,
+               QStringLiteral("退款：账单和账本中都没有找到原交易，按账单的分类记为负的支出"));
     }
 }
 
@@ -514,25 +717,100 @@ bool hasColumn(TMoney &store, const QString &table, const QString &column)
 
 } // namespace
 
+namespace {
+
+QString columnText(sqlite3_stmt *st, int col)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
+}
+
+QString sourceOfMark(const QString &mark)
+{
+    const int colon = int(mark.indexOf(u':'));
+    return colon > 0 ? mark.left(colon) : QString();
+}
+
+bool walletSource(const QString &source)
+{
+    return source == QStringLiteral("支付宝") || source == QStringLiteral("微信支付");
+}
+
+// A record imported from another bill, for the same payment seen twice.
+struct OtherRecord {
+    QDate date;
+    QString source, note, table;
+    bool cardPaid = true; ///< paid by a bank card (not a wallet, cash or 花呗)
+    bool taken = false;   ///< already matched to a line of this bill
+};
+
+// The records of the bill's days (one day either side) imported from other
+// bills, by amount in fen.
+QHash<qint64, QList<OtherRecord>> otherImports(SqliteDb &db, const QString &table, bool ledgerTable, QDate first,
+                                               QDate last, const QSet<QString> &sources)
+{
+    QHash<qint64, QList<OtherRecord>> out;
+    SqlClause q;
+    q.raw(QStringLiteral("SELECT ")).ident(QStringLiteral("date")).raw(QStringLiteral(",")).ident(QStringLiteral("money"));
+    q.raw(QStringLiteral(",")).ident(QStringLiteral("note")).raw(QStringLiteral(",")).ident(QStringLiteral("mark1"));
+    if (ledgerTable)
+        q.raw(QStringLiteral(",")).ident(QStringLiteral("paymode")).raw(QStringLiteral(",")).ident(QStringLiteral("cartype"));
+    q.raw(QStringLiteral(" FROM ")).ident(table).raw(QStringLiteral(" where "));
+    q.append(SqlClause::DateRange(DateText(first.addDays(-1)), DateText(last.addDays(1))));
+    q.raw(QStringLiteral(" and ")).ident(QStringLiteral("mark1")).raw(QStringLiteral("<>''"));
+    // Not the bill's own source: its lines are found by their marks.
+    for (const QString &src : sources) {
+        q.raw(QStringLiteral(" and not (")).ident(QStringLiteral("mark1")).raw(QStringLiteral(">=")).value(src + u':');
+        q.raw(QStringLiteral(" and ")).ident(QStringLiteral("mark1")).raw(QStringLiteral("<")).value(src + u';').raw(QStringLiteral(")"));
+    }
+    db.query(q, [&](sqlite3_stmt *st) {
+        OtherRecord r;
+        r.date = QDate::fromString(columnText(st, 0), QStringLiteral("yyyy-MM-dd"));
+        Amount money = Amount::fromDouble(sqlite3_column_double(st, 1));
+        if (money < Amount()) money = -money;
+        r.note = columnText(st, 2);
+        r.source = sourceOfMark(columnText(st, 3));
+        r.table = table;
+        if (ledgerTable) {
+            const QString mode = columnText(st, 4), card = columnText(st, 5);
+            r.cardPaid = (mode == kCredit || mode == kDebit) && !containsAny(card, WORDS("花呗", "白条", "月付"));
+        }
+        if (r.date.isValid() && !r.source.isEmpty()) out[money.units()] << r;
+    });
+    return out;
+}
+
+// A line that may be the same payment as a line of another bill: any bank
+// line; a wallet's line paid by card, a top-up or a withdrawal.
+bool mayBeInTwoBills(const ImportRow &r)
+{
+    if (!r.line.amountOk || !r.date.isValid() || r.proposed == LineStatus::Error) return false;
+    return !walletSource(sourceOfMark(r.mark)) || r.proposed == LineStatus::Neutral || !isWallet(r.line.payMethod);
+}
+
+} // namespace
+
 void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &transTable)
 {
     SqliteDb &db = ledger.Connection();
     QSet<QString> sources;
     QDate first, last;
-    bool numberless = false;
+    bool numberless = false, unmatchedRefunds = false, twoBills = false;
     for (const ImportRow &r : rows) {
-        const int colon = int(r.mark.indexOf(u':'));
-        if (colon > 0) sources.insert(r.mark.left(colon));
-        if (r.line.number.isEmpty() && r.date.isValid()) {
-            numberless = true;
+        const QString src = sourceOfMark(r.mark);
+        if (!src.isEmpty()) sources.insert(src);
+        if (r.date.isValid()) {
             if (!first.isValid() || r.date < first) first = r.date;
             if (!last.isValid() || r.date > last) last = r.date;
         }
+        if (r.line.number.isEmpty() && r.date.isValid()) numberless = true;
+        if (r.refund && r.refundOf < 0) unmatchedRefunds = true;
+        if (mayBeInTwoBills(r)) twoBills = true;
     }
+    const bool transMarks = ledger.TableExists(transTable) && hasColumn(ledger, transTable, QStringLiteral("mark1"));
     QSet<QString> known;
     readMarks(db, ledger.TableName, sources, known);
-    if (ledger.TableExists(transTable) && hasColumn(ledger, transTable, QStringLiteral("mark1")))
-        readMarks(db, transTable, sources, known);
+    if (transMarks) readMarks(db, transTable, sources, known);
 
     // Records of the bill's days, for lines without a number.
     QMultiHash<QString, QString> sameDayNotes;
@@ -542,29 +820,72 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
         q.raw(QStringLiteral(",")).ident(QStringLiteral("note")).raw(QStringLiteral(" FROM ")).ident(ledger.TableName);
         q.raw(QStringLiteral(" where ")).append(SqlClause::DateRange(DateText(first), DateText(last)));
         db.query(q, [&](sqlite3_stmt *st) {
-            const QString date = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const QString date = columnText(st, 0);
             const Amount money = Amount::fromDouble(sqlite3_column_double(st, 1));
-            const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
-            const QString note = n ? QString::fromUtf8(n) : QString();
             const Amount abs = money < Amount() ? -money : money;
-            sameDayNotes.insert(date + u'|' + amountKey(abs), note);
+            sameDayNotes.insert(date + u'|' + amountKey(abs), columnText(st, 2));
         });
+    }
+
+    // The same payment in a wallet's bill and in the bank's statement: the
+    // records other bills brought in around the bill's days.
+    QHash<qint64, QList<OtherRecord>> others;
+    if (twoBills && first.isValid()) {
+        others = otherImports(db, ledger.TableName, true, first, last, sources);
+        if (transMarks) {
+            const auto moves = otherImports(db, transTable, false, first, last, sources);
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it) others[it.key()] << it.value();
+        }
+    }
+
+    // Purchases imported earlier from the same source, for refunds whose
+    // purchase is not in this bill: by trade number.
+    QHash<QString, ImportRow::Purchase> purchases;
+    if (unmatchedRefunds) {
+        for (const QString &src : std::as_const(sources)) {
+            SqlClause q;
+            q.raw(QStringLiteral("SELECT ")).ident(QStringLiteral("mark1")).raw(QStringLiteral(",")).ident(QStringLiteral("date"));
+            q.raw(QStringLiteral(",")).ident(QStringLiteral("kind")).raw(QStringLiteral(",")).ident(QStringLiteral("subkind"));
+            q.raw(QStringLiteral(",")).ident(QStringLiteral("applyto")).raw(QStringLiteral(" FROM ")).ident(ledger.TableName);
+            q.raw(QStringLiteral(" where ")).ident(QStringLiteral("mark1")).raw(QStringLiteral(">=")).value(src + u':');
+            q.raw(QStringLiteral(" and ")).ident(QStringLiteral("mark1")).raw(QStringLiteral("<")).value(src + u';');
+            q.raw(QStringLiteral(" and ")).ident(QStringLiteral("money")).raw(QStringLiteral(">0"));
+            db.query(q, [&](sqlite3_stmt *st) {
+                ImportRow::Purchase p{columnText(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
+                                      columnText(st, 4)};
+                purchases.insert(p.mark, p);
+            });
+        }
     }
 
     QSet<QString> seen;
     for (ImportRow &r : rows) {
         r.duplicateOf.clear();
         r.possibleDuplicate = false;
+        r.refundOfLedger = {};
+        if (r.refund && r.refundOf < 0 && !purchases.isEmpty()) {
+            const QString src = sourceOfMark(r.mark) + u':';
+            for (const QString &n : purchaseNumbersOf(r.line)) {
+                const auto it = purchases.constFind(src + n);
+                if (it != purchases.cend()) {
+                    r.refundOfLedger = *it;
+                    break;
+                }
+            }
+        }
         // A line that does not read now may have been corrected and imported
         // before: its number still finds it, and it must not go in twice.
-        const bool candidate = r.status == LineStatus::New || r.status == LineStatus::Refund ||
-                               r.status == LineStatus::Neutral || r.status == LineStatus::Duplicate ||
+        auto importable = [](LineStatus s) {
+            return s == LineStatus::New || s == LineStatus::Refund || s == LineStatus::Neutral;
+        };
+        const bool candidate = importable(r.proposed) || importable(r.status) || r.status == LineStatus::Duplicate ||
                                (r.status == LineStatus::Error && !r.line.number.isEmpty());
         if (!candidate) {
             seen.insert(r.mark);
             continue;
         }
         const bool numbered = !r.line.number.isEmpty();
+        const Amount abs = r.line.amount < Amount() ? -r.line.amount : r.line.amount;
         if (known.contains(r.mark)) {
             r.duplicateOf = numbered ? QStringLiteral("已导入过（%1）").arg(r.mark)
                                      : QStringLiteral("可能重复：已导入过同日、同金额、同对方的记录");
@@ -572,7 +893,6 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
         } else if (numbered && seen.contains(r.mark)) {
             r.duplicateOf = QStringLiteral("账单中重复出现的交易号");
         } else if (!numbered) {
-            const Amount abs = r.line.amount < Amount() ? -r.line.amount : r.line.amount;
             const QList<QString> notes = sameDayNotes.values(DateText(r.date) + u'|' + amountKey(abs));
             for (const QString &n : notes) {
                 if (r.line.counterparty.isEmpty() || n.contains(r.line.counterparty) ||
@@ -581,6 +901,27 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
                     r.possibleDuplicate = true;
                     break;
                 }
+            }
+        }
+        // A purchase paid by card through a wallet is in the wallet's bill
+        // and in the card's statement: a bank line against the wallets'
+        // records, and a wallet line paid by card (or a top-up, a
+        // withdrawal) against the banks', on the amount and a date within a
+        // day, whatever either calls the other side.
+        const QString source = sourceOfMark(r.mark);
+        const bool wallet = walletSource(source);
+        if (r.duplicateOf.isEmpty() && twoBills && mayBeInTwoBills(r)) {
+            QList<OtherRecord> &candidates = others[abs.units()];
+            for (OtherRecord &o : candidates) {
+                if (o.taken || o.source == source || walletSource(o.source) == wallet) continue;
+                if (std::abs(o.date.daysTo(r.date)) > 1) continue;
+                if (!wallet && o.table == ledger.TableName && !o.cardPaid) continue;
+                o.taken = true;
+                r.duplicateOf = QStringLiteral("可能重复：%1 从“%2”导入的同金额记录“%3”可能是同一笔付款（%4）。如不是，请勾选导入。")
+                                    .arg(DateText(o.date), o.source, o.note,
+                                         o.table == ledger.TableName ? QStringLiteral("收支") : QStringLiteral("转账"));
+                r.possibleDuplicate = true;
+                break;
             }
         }
         seen.insert(r.mark);
@@ -593,10 +934,11 @@ void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &trans
             // line's own status again, and taken in as a new line is.
             r.status = r.own;
             r.reason = r.ownReason;
-            if (!r.isEdited(ColInclude))
-                r.include = r.own == LineStatus::New || r.own == LineStatus::Refund || r.own == LineStatus::Neutral;
+            if (!r.isEdited(ColInclude)) r.include = IncludedByDefault(r);
         }
     }
+    // Purchases now known to be in the ledger change what their refunds are.
+    FollowRefunds(rows);
 }
 
 void RefreshRowStatus(ImportRow &row)
@@ -612,23 +954,26 @@ void RefreshRowStatus(ImportRow &row)
         if (row.line.problem.startsWith(QStringLiteral("交易时间")) || row.line.problem.startsWith(QStringLiteral("日期")))
             row.line.problem.clear();
     }
-    QString why;
-    const LineStatus st = baseStatus(row.line, why);
+    const Verdict v = lineVerdict(row.line);
+    const LineStatus st = v.status;
     // A duplicate stays one, whatever was corrected in it.
     const bool duplicate = !row.duplicateOf.isEmpty();
     if (st == LineStatus::Error) {
-        row.ownReason = why;
-        if (!duplicate) row.reason = why;
+        row.ownReason = v.reason;
+        if (!duplicate) row.reason = v.reason;
         return;
     }
     row.own = st;
-    row.ownReason = why;
+    row.ownReason = v.reason;
+    row.proposed = st;
+    row.proposedReason = v.reason;
+    row.doubtful = v.doubtful;
+    row.closedOrder = v.closed;
+    row.refund = st == LineStatus::Refund;
     if (duplicate) return;
     row.status = st;
-    row.reason = why;
-    row.own = st;
-    row.ownReason = why;
-    if (!row.isEdited(ColInclude)) row.include = st == LineStatus::New || st == LineStatus::Refund || st == LineStatus::Neutral;
+    row.reason = v.reason;
+    if (!row.isEdited(ColInclude)) row.include = IncludedByDefault(row);
 }
 
 // --- Writing -------------------------------------------------------------
@@ -725,6 +1070,30 @@ void rememberBatch(const QString &userFolder, const ImportBatch &b)
 }
 
 } // namespace
+
+QStringList AddWalletsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists)
+{
+    static const QStringList wallets{QStringLiteral("支付宝余额"), QStringLiteral("支付宝"), QStringLiteral("余额宝"),
+                                     QStringLiteral("微信零钱"), QStringLiteral("零钱通")};
+    QStringList added;
+    auto grow = [&](const QString &name, const QString &group, const QString &list, QStringList &into) {
+        if (name.isEmpty() || into.contains(name)) return;
+        AppendToList(name, group, listIni, list);
+        into << name;
+        if (!added.contains(name)) added << name;
+    };
+    for (const ImportRow &r : rows) {
+        if (!writes(r)) continue;
+        if (r.asTransfer()) {
+            for (const QString &a : {r.from, r.to})
+                if (wallets.contains(a)) grow(a, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
+        } else if (r.paymode == kPrepaid && wallets.contains(r.cartype)) {
+            grow(r.cartype, QStringLiteral("shouzhi"), QStringLiteral("prepaycard"), lists.prepaycard);
+            grow(r.cartype, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
+        }
+    }
+    return added;
+}
 
 int CountToImport(const QList<ImportRow> &rows)
 {

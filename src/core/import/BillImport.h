@@ -59,9 +59,23 @@ struct ImportRow {
     /// transfer, and a line that is no longer a duplicate gets it back.
     LineStatus own = LineStatus::New;
     QString ownReason;
+    /// The status the line was proposed with, before refunds were tied to
+    /// their purchases (which may skip both) and duplicates looked for.
+    LineStatus proposed = LineStatus::New;
+    QString proposedReason;
     bool include = true;        ///< imported when the user presses "导入"
     bool possibleDuplicate = false;
+    /// Imported only when the user ticks it: the bill cannot tell whether
+    /// the money moved (a closed order without its refund in the bill).
+    bool doubtful = false;
+    bool closedOrder = false;   ///< 交易关闭 (or the like) with 支出: paid and refunded, or never paid
+    bool refund = false;        ///< the line is money back for a purchase
     int refundOf = -1;          ///< the refunded purchase in the same bill
+    /// A refund's purchase imported earlier (from another bill): its date,
+    /// sub-category, assignee and kind as the ledger holds them.
+    struct Purchase {
+        QString mark, date, kind, subkind, applyto;
+    } refundOfLedger;
     QString mark;               ///< source and number (mark1)
     QString duplicateOf;        ///< why it is a duplicate; empty when it is not
     // The record. Neutral lines imported as transfers use date, money, note,
@@ -76,19 +90,32 @@ struct ImportRow {
     bool asTransfer() const { return own == LineStatus::Neutral; }
 };
 
+/// The number of records the bill states against the lines the file holds,
+/// for the window's status line ("账单注明共 66 笔记录，文件中有 5 笔…");
+/// empty when the bill states none.
+QString LineCountStatus(const Bill &bill);
+
+/// The question asked before showing a bill that holds fewer lines than it
+/// states (rows deleted, or a file cut at a line end); empty when it does not.
+QString FewerLinesQuestion(const Bill &bill);
+
 /// The bill's lines as records, proposed by the rules and the lists. Refunds
-/// find the purchase they refund in the same bill (merchant order number,
-/// then the same counterparty before them). No database is read.
+/// find the purchase they refund in the same bill by number only: the same
+/// merchant order number, a trade number that begins with the purchase's, or
+/// one that names it; never by the counterparty. No database is read.
 QList<ImportRow> MapBill(const Bill &bill, const ImportRules &rules, const ImportLists &lists);
 
 /// Proposes the record of one row again from the rules (after a rule was
 /// kept or removed), leaving the columns the user changed.
 void ProposeRow(ImportRow &row, const QString &source, const ImportRules &rules, const ImportLists &lists);
 
-/// Refunds take the sub-category of the purchase they refund (unless the user
-/// set theirs), after the purchase's row changed. The refund of a purchase
-/// that is skipped (a closed or failed trade) is skipped too: the money
-/// never left, so it cannot come back.
+/// Ties refunds and their purchases, after the rows were proposed or changed.
+/// A refund takes the sub-category of the purchase it refunds (unless the
+/// user set theirs): the purchase in this bill, or one imported earlier
+/// (MarkDuplicates finds it by its trade number). The refund of a purchase
+/// that took no money (a failed trade, or a closed order not imported
+/// before) is skipped with it: the money never left. A refund without a
+/// purchase is a negative expense in the bill's own category, and says so.
 void FollowRefunds(QList<ImportRow> &rows);
 
 /// The rules a user's corrections of `row` become: the sub-category, assignee
@@ -106,8 +133,13 @@ bool RuleForAction(const ImportRow &row, RuleAction action, RuleField field, Imp
 /// mark; or, for lines without a number, the same date and amount with the
 /// counterparty in the note (flagged for the user, left out by default). A
 /// number seen twice in the same bill is a duplicate the second time.
+/// Refunds without their purchase in the bill look for it among the records
+/// imported earlier from the same source, by trade number.
 /// `ledger` must be open on shouzhi; `transTable` is checked when it exists.
 void MarkDuplicates(QList<ImportRow> &rows, TMoney &ledger, const QString &transTable = QStringLiteral("trans"));
+
+/// Whether a row is imported unless the user says otherwise.
+bool IncludedByDefault(const ImportRow &row);
 
 /// Rechecks one row after the user edited it (an amount that now reads).
 void RefreshRowStatus(ImportRow &row);
@@ -138,6 +170,13 @@ struct ImportOutcome {
 ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> &rows, const QString &fileName,
                           const QString &source, const QString &userFolder,
                           const std::function<bool(int done, int total)> &progress = {});
+
+/// After an import: the wallets its records were paid from (消费卡 cards such
+/// as 微信零钱, 余额宝) and the wallets its transfers moved money between join
+/// the user's 消费卡 card list and transfer account list in `listIni` (and
+/// `lists`), so that the entry dialogs offer them and a card that names an
+/// account is that account. Returns the names added.
+QStringList AddWalletsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists);
 
 /// The rows WriteImport would write.
 int CountToImport(const QList<ImportRow> &rows);

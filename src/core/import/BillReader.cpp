@@ -177,15 +177,10 @@ void readServiceRows(Bill &bill, const QList<CsvRow> &rows, int headerIndex, con
         }
         bill.lines << serviceLine(row, cols, wechat, serialDates);
     }
-    // A file cut exactly at the end of a line reads as a shorter bill: the
-    // number of records the bill states tells.
-    if (bill.statedCount >= 0 && bill.lines.size() < bill.statedCount) {
-        bill.error = QStringLiteral("账单文件不完整：账单注明共 %1 笔记录，文件中只有 %2 笔，文件可能被截断。"
-                                    "请重新导出账单后再导入。")
-                         .arg(bill.statedCount)
-                         .arg(bill.lines.size());
-        bill.lines.clear();
-    }
+    // A bill holding fewer lines than it states is read as it is: families
+    // delete private rows before importing. The window shows both numbers
+    // and asks before anything is imported (a file cut inside a line or a
+    // character is refused above).
 }
 
 // Finds the header of a bank table: the first row as wide as most rows of the

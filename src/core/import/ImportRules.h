@@ -17,13 +17,28 @@ enum class RuleAction {
 };
 
 QString RuleFieldName(RuleField f);   ///< "交易对方", "商品", "分类", "支付方式"
+/// The field of a name RuleFieldName gives; false for another text.
+bool fieldFromName(const QString &name, RuleField &out);
 QString RuleActionName(RuleAction a); ///< "", "跳过", "转账"
 
+/// A further condition of a rule: the line's `field` contains `text`.
+struct RuleCondition {
+    RuleField field = RuleField::Counterparty;
+    QString text;
+    bool operator==(const RuleCondition &) const = default;
+};
+
 /// One mapping rule: lines whose field contains `text` (ignoring letter case)
-/// get the values the rule sets (an empty value sets nothing).
+/// get the values the rule sets (an empty value sets nothing). A rule may
+/// combine further conditions, all of which must hold: other fields that
+/// must contain a text, the line's 收/支, and a range of the amount.
 struct ImportRule {
     RuleField field = RuleField::Counterparty;
     QString text;
+    QList<RuleCondition> also;
+    QString direction;  ///< the line's 收/支 must be this ("支出", "收入", "不计收支"); empty: any
+    qint64 minFen = -1; ///< the amount (in fen) at least this; -1: no lower bound
+    qint64 maxFen = -1; ///< the amount (in fen) at most this; -1: no upper bound
     QString kind;    ///< the kind the sub-category belongs to; empty: any
     QString subkind;
     QString paymode;
@@ -35,6 +50,13 @@ struct ImportRule {
     RuleAction action = RuleAction::None;
 
     bool matches(const BillLine &line) const;
+    /// The number of conditions beyond the first: a rule with more is the
+    /// more telling one among rules on the same field.
+    int extraConditions() const;
+    /// Whether the rule looks at the amount or the 收/支 of a line.
+    bool looksAtAmount() const { return minFen >= 0 || maxFen >= 0 || !direction.isEmpty(); }
+    /// The same conditions (a rule on them replaces an older one).
+    bool sameConditions(const ImportRule &o) const;
     /// One line of the rules list: "交易对方 包含 “美团” → 餐饮 …".
     QString describe() const;
     /// The rule in its one-line stored form, and back.
@@ -71,6 +93,8 @@ public:
     /// replaced (an action rule replaces an action rule only).
     void add(const ImportRule &rule);
     void removeAt(int index);
+    /// After `rules` was changed directly: forgets what was worked out.
+    void rulesChanged();
 
     /// The proposal for one line; `kind` is the line's ledger kind, so a
     /// sub-category of another kind is not proposed.
@@ -78,4 +102,5 @@ public:
 
 private:
     mutable QHash<QString, RuleProposal> m_cache;
+    bool m_amountRules = false; ///< some rule looks at amounts: they are part of the cache key
 };

@@ -1,6 +1,7 @@
 #include "TfrmImport.h"
 
 #include "TfrmBankMapping.h"
+#include "TfrmImportRule.h"
 #include "app/TMain.h"
 #include "settings/NumberedList.h"
 #include "settings/VeloraError.h"
@@ -492,6 +493,11 @@ void TfrmImport::build()
     addAction(QStringLiteral("actRuleTransfer"), btnRuleTransfer);
     addAction(QStringLiteral("actRuleKindTransfer"), btnRuleKindTransfer);
     addAction(QStringLiteral("actRuleSkip"), btnRuleSkip);
+    // Made from the line the user is on (the button is on the rules page).
+    auto *newRule = new QAction(QStringLiteral("新建组合规则…"), grdImport);
+    newRule->setObjectName(QStringLiteral("actNewRule"));
+    connect(newRule, &QAction::triggered, this, &TfrmImport::NewRule);
+    grdImport->addAction(newRule);
     lp->addLayout(lineButtons);
     tabImport->addTab(linesPage, QStringLiteral("账单明细"));
 
@@ -505,7 +511,10 @@ void TfrmImport::build()
     rp->addWidget(lstRules, 1);
     btnDeleteRule = new QPushButton(QStringLiteral("删除所选规则"), rulesPage);
     btnDeleteRule->setObjectName(QStringLiteral("btnDeleteRule"));
+    btnNewRule = new QPushButton(QStringLiteral("新建组合规则…"), rulesPage);
+    btnNewRule->setObjectName(QStringLiteral("btnNewRule"));
     auto *rb = new QHBoxLayout;
+    rb->addWidget(btnNewRule);
     rb->addWidget(btnDeleteRule);
     rb->addStretch();
     rp->addLayout(rb);
@@ -550,7 +559,7 @@ void TfrmImport::build()
     buttons->addWidget(btnImport);
     buttons->addWidget(btnClose);
     outer->addLayout(buttons);
-    for (QPushButton *b : {btnKeepRule, btnRuleTransfer, btnRuleKindTransfer, btnRuleSkip, btnDeleteRule, btnUndoImport,
+    for (QPushButton *b : {btnKeepRule, btnRuleTransfer, btnRuleKindTransfer, btnRuleSkip, btnDeleteRule, btnNewRule, btnUndoImport,
                            btnImport, btnClose})
         b->setAutoDefault(false);
 
@@ -565,6 +574,7 @@ void TfrmImport::build()
             [this] { KeepActionRule(RuleAction::Transfer, RuleField::Category); });
     connect(btnRuleSkip, &QPushButton::clicked, this, [this] { KeepActionRule(RuleAction::Skip, RuleField::Counterparty); });
     connect(btnDeleteRule, &QPushButton::clicked, this, &TfrmImport::DeleteRule);
+    connect(btnNewRule, &QPushButton::clicked, this, &TfrmImport::NewRule);
     connect(btnUndoImport, &QPushButton::clicked, this, &TfrmImport::UndoSelectedImport);
     connect(chkNeutralAsTransfer, &QCheckBox::toggled, this, &TfrmImport::SetNeutralAsTransfer);
     refreshRules();
@@ -601,6 +611,7 @@ void TfrmImport::SetBill(const Bill &bill, const QString &fileName)
                                   bill.fromSheet ? QStringLiteral("XLSX") : billtext::EncodingName(bill.encoding), bill.source));
     refreshSummary();
     refreshImports();
+    setStatus(LineCountStatus(bill));
     if (!m_rows.isEmpty()) grdImport->setCurrentIndex(m_model->index(0, ColDate));
     grdImport->setFocus();
 }
@@ -758,6 +769,25 @@ void TfrmImport::DeleteRule()
     reproposeAll();
 }
 
+void TfrmImport::NewRule()
+{
+    const QModelIndex at = grdImport->currentIndex();
+    const ImportRow *from = at.isValid() && at.row() < m_rows.size() ? &m_rows[at.row()] : nullptr;
+    TfrmImportRule dialog(from, m_lists, m_host.app().AppTitle, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const ImportRule rule = dialog.Rule();
+    m_rules.add(rule);
+    if (!m_host.guard([this] { m_rules.save(rulesFile()); })) {
+        m_rules.load(rulesFile());
+        return;
+    }
+    refreshRules();
+    reproposeAll();
+    int reached = 0;
+    for (const ImportRow &r : std::as_const(m_rows)) reached += rule.matches(r.line);
+    setStatus(QStringLiteral("已保存规则：%1（本账单中 %2 行）。").arg(rule.describe()).arg(reached));
+}
+
 void TfrmImport::UndoSelectedImport()
 {
     const int row = lstImports->currentRow();
@@ -818,6 +848,9 @@ bool TfrmImport::DoImport()
         return false;
     }
     m_changed = true;
+    // The wallets paid from join the card and account lists (the records
+    // are in: a list that cannot be written is said, nothing is undone).
+    m_host.guard([this] { AddWalletsToLists(m_rows, m_host.user().ListIni, m_lists); });
     Messages::information(this, QStringLiteral("导入完成：%1 条收支记录，%2 条转账记录。\r\n可以在“导入记录”中撤销这次导入。")
                                     .arg(out.batch.records)
                                     .arg(out.batch.transfers));
@@ -875,6 +908,9 @@ bool TfrmImport::LoadFile(const QString &path)
         Messages::warning(this, QStringLiteral("%1 中没有交易记录。").arg(QFileInfo(path).fileName()));
         return false;
     }
+    // Rows deleted before importing (or a file cut at a line end): asked once.
+    const QString fewer = FewerLinesQuestion(bill);
+    if (!fewer.isEmpty() && !Messages::question(this, fewer)) return false;
     SetBill(bill, path);
     return true;
 }

@@ -51,6 +51,9 @@ public:
     /// The most characters a money cell takes, as the program's amount boxes.
     static constexpr int MoneyChars = 12;
     void DeleteRule();
+    /// A rule of combined conditions, from the line the user is on
+    /// ("新建组合规则…"); saved with the other rules and applied at once.
+    void NewRule();
     void UndoSelectedImport();
     /// Neutral lines as transfers (true) or left out.
     void SetNeutralAsTransfer(bool on);
@@ -76,7 +79,7 @@ public:
     QTableView *grdImport;
     QListWidget *lstRules;
     QTableWidget *lstImports;
-    QPushButton *btnKeepRule, *btnDeleteRule, *btnUndoImport, *btnImport, *btnClose;
+    QPushButton *btnKeepRule, *btnDeleteRule, *btnNewRule, *btnUndoImport, *btnImport, *btnClose;
     QPushButton *btnRuleTransfer, *btnRuleKindTransfer, *btnRuleSkip;
 
 private:
