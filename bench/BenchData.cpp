@@ -99,6 +99,21 @@ long long ResidentBytes()
     return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
 }
 
+long long PeakResidentBytes()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 QList<int> BenchSizes(int argc, char **argv, const QList<int> &defaults)
 {
     QList<int> sizes;

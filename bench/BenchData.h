@@ -17,6 +17,11 @@ QStringList BenchSubkinds();
 double MedianMs(int runs, const std::function<void()> &f);
 /// Resident memory of the process, in bytes.
 long long ResidentBytes();
+/// The most resident memory the process has had since the last
+/// ResetPeakResident (or its start), in bytes (Linux: VmHWM).
+long long PeakResidentBytes();
+/// Starts a new peak at the present resident memory (Linux: clear_refs 5).
+void ResetPeakResident();
 
 /// The ledger sizes named on the command line, or `defaults` when none is.
 QList<int> BenchSizes(int argc, char **argv, const QList<int> &defaults);

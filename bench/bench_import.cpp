@@ -4,7 +4,11 @@
 //    milliseconds against the 2 s a user may wait for 100 000 lines);
 //  - writing the lines into a ledger of 100 000 records, as a ratio against
 //    inserting the same values through one prepared statement in one
-//    transaction (target 1.5).
+//    transaction (target 1.5);
+//  - the peak memory of reading a bill, as a ratio against the file's size
+//    (target 20), and of reading hostile files: a workbook with one value in
+//    column IV on each of 1 000 000 rows, a shared-string bomb, a 200 MB CSV
+//    (VELORA_HOSTILE_SCALE=0.1 makes them a tenth as large).
 #include "BenchData.h"
 
 #include "app/TMain.h"
@@ -18,6 +22,7 @@
 #include "widgets/MessageService.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +30,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -193,6 +201,118 @@ void benchWrite(const QString &root, int n)
     std::printf("%-40s %9d %10.2f ms\n", "second import: every line a duplicate", n, dup);
 }
 
+// Peak memory of reading `bytes` as a bill, above what the process held
+// before (the bytes themselves included there), and the time it took.
+struct ReadCost {
+    double peakMb = 0, ms = 0;
+    QString outcome;
+};
+
+ReadCost readCost(const QByteArray &bytes)
+{
+    ReadCost c;
+    ResetPeakResident();
+    const long long before = ResidentBytes();
+    QElapsedTimer t;
+    t.start();
+    {
+        const Bill bill = ReadBill(bytes);
+        c.ms = t.nsecsElapsed() / 1e6;
+        c.outcome = bill.ok() ? QStringLiteral("%1 lines").arg(bill.needsMapping ? bill.table.size() : bill.lines.size())
+                              : bill.error.left(40);
+    }
+    c.peakMb = double(PeakResidentBytes() - before) / (1024.0 * 1024.0);
+    return c;
+}
+
+void benchMemory(int n)
+{
+    for (bool alipay : {false, true}) {
+        const QByteArray bytes = alipay ? alipayBill(n) : wechatBill(n);
+        const ReadCost c = readCost(bytes);
+        const double fileMb = bytes.size() / (1024.0 * 1024.0);
+        const QString what = alipay ? QStringLiteral("peak memory reading alipay vs file") : QStringLiteral("peak memory reading wechat vs file");
+        std::printf("%-40s %9d %8.1f MB %7.1f MB %7.2fx %6.1fx %s\n", qPrintable(what), n, c.peakMb, fileMb,
+                    c.peakMb / fileMb, 20.0, c.peakMb / fileMb <= 20.0 ? "ok" : "OVER");
+        std::fflush(stdout);
+    }
+}
+
+// A workbook of one sheet, its XML written in pieces by `sheet` and, when
+// given, its shared strings by `shared`.
+QByteArray hostileWorkbook(const std::function<void(QIODevice &)> &sheet,
+                           const std::function<void(QIODevice &)> &shared = {})
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    auto part = [&](const QString &name, const std::function<void(QIODevice &)> &write) {
+        QuaZipFile f(&zip);
+        f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, Z_BEST_COMPRESSION);
+        write(f);
+        f.close();
+    };
+    part(QStringLiteral("xl/workbook.xml"), [](QIODevice &d) {
+        d.write("<workbook><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    });
+    part(QStringLiteral("xl/_rels/workbook.xml.rels"), [](QIODevice &d) {
+        d.write("<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    });
+    if (shared) part(QStringLiteral("xl/sharedStrings.xml"), shared);
+    part(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
+    zip.close();
+    return out;
+}
+
+void benchHostile()
+{
+    const double scale = qEnvironmentVariableIsSet("VELORA_HOSTILE_SCALE")
+                             ? qEnvironmentVariable("VELORA_HOSTILE_SCALE").toDouble()
+                             : 1.0;
+    auto report = [](const char *what, const QByteArray &bytes) {
+        const ReadCost c = readCost(bytes);
+        std::printf("%-40s %8.1f MB file %9.1f MB peak %9.0f ms  %s\n", what, bytes.size() / (1024.0 * 1024.0), c.peakMb,
+                    c.ms, qPrintable(c.outcome));
+        std::fflush(stdout);
+    };
+    const int rows = int(1000000 * scale);
+    {
+        // A real bill's header and one line, then a value in column IV on every row.
+        const QByteArray bytes = hostileWorkbook([&](QIODevice &d) {
+            d.write("<worksheet><sheetData><row r=\"1\">");
+            const char *heads[] = {"交易时间", "交易类型", "交易对方", "商品", "收/支", "金额(元)", "支付方式", "当前状态", "交易单号", "商户单号", "备注"};
+            const char *line[] = {"2024-03-02 08:05:10", "商户消费", "早点铺子", "豆浆", "支出", "¥8.50", "零钱", "支付成功", "4200001", "/", "/"};
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < 11; ++i)
+                    d.write(QByteArray("<c r=\"") + char('A' + i) + QByteArray::number(pass + 1) + "\" t=\"inlineStr\"><is><t>" +
+                            (pass ? line[i] : heads[i]) + "</t></is></c>");
+                d.write(pass ? "</row>" : "</row><row r=\"2\">");
+            }
+            for (int r = 3; r < rows + 3; ++r) d.write("<row r=\"" + QByteArray::number(r) + "\"><c r=\"IV" + QByteArray::number(r) + "\"><v>1</v></c></row>");
+            d.write("</sheetData></worksheet>");
+        });
+        report("xlsx, a value in column IV on each row", bytes);
+    }
+    {
+        const int strings = int(24000000 * scale);
+        const QByteArray bytes = hostileWorkbook(
+            [](QIODevice &d) { d.write("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>"); },
+            [&](QIODevice &d) {
+                d.write("<sst>");
+                QByteArray chunk;
+                for (int i = 0; i < 10000; ++i) chunk += "<si><t>x</t></si>";
+                for (int i = 0; i < strings / 10000; ++i) d.write(chunk);
+                d.write("</sst>");
+            });
+        report("xlsx, shared-string bomb", bytes);
+    }
+    {
+        const QByteArray bytes = alipayBill(int(1330000 * scale));
+        report("csv, large", bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,6 +327,9 @@ int main(int argc, char **argv)
         benchRead(folder, n, false);
         benchRead(folder, n, true);
         benchWrite(dir.path(), n);
+        benchMemory(n);
     }
+    std::printf("\nhostile files\n");
+    benchHostile();
     return 0;
 }

@@ -39,7 +39,7 @@ for t in "${TARGETS[@]}"; do
   esac
   # Settings files are small; bills and workbooks may be larger.
   maxlen=8192
-  [ "$t" = fuzz_bill ] && maxlen=65536
+  [ "$t" = fuzz_bill ] && maxlen=262144
   log="$B/findings/$t.log"
   limit=(-max_total_time="$EACH")
   [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}")

@@ -449,10 +449,11 @@ private slots:
             QTest::keyClicks(m->txtMapName, QStringLiteral("Salary card"));
             QCOMPARE(m->txtMapName->text(), QStringLiteral("Salary card"));
             // Tab goes as the boxes read: across each row, then down.
-            const QList<QWidget *> order{m->cboMapEncoding, m->cboMapDate, m->cboMapNote, m->cboMapAmount,
-                                         m->chkMapExpensePositive, m->cboMapIncome, m->cboMapExpense,
-                                         m->cboMapCounterparty, m->cboMapNumber, m->cboMapCard,
-                                         m->grdMapPreview, m->btnMapOk};
+            const QList<QWidget *> order{m->cboMapEncoding,     m->cboMapDate,      m->cboMapDateOrder,
+                                         m->cboMapAmount,       m->chkMapExpensePositive, m->cboMapDirection,
+                                         m->cboMapNote,         m->cboMapIncome,    m->cboMapExpense,
+                                         m->cboMapCounterparty, m->cboMapNumber,    m->cboMapCard,
+                                         m->cboMapStatus,       m->grdMapPreview,   m->btnMapOk};
             for (QWidget *next : order) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QCOMPARE(QApplication::focusWidget(), next);
@@ -732,6 +733,101 @@ private slots:
         });
         QVERIFY(closed);
         QCOMPARE(ledgerCount(w.get()), 7);
+    }
+
+    // A failed import (the database refuses a line half way through a large
+    // bill, after the progress box came up) takes the progress box down
+    // before it tells why, and tells it in the import window: the error box
+    // is never left behind the progress box.
+    void failedImportBoxNotBehindProgress()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        QString text = QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n");
+        for (int i = 0; i < 2100; ++i)
+            text += QStringLiteral("2024-03-02 08:05:10,商户消费,菜场,青菜,支出,¥%1.00,零钱,支付成功,42%2,/,/\n")
+                        .arg(i == 2050 ? 4321 : 1 + i % 50)
+                        .arg(i, 8, 10, QLatin1Char('0'));
+        const QString bill = fx.app.path() + QStringLiteral("large.csv");
+        QFile out(bill);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+        // The disk refuses the line of 4321.00, after the first 2000 lines.
+        w->ShouZhiStore.Connection().exec(SqlClause::Raw(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON shouzhi WHEN NEW.money = 4321 "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+        bool progressShown = false, progressBehind = false;
+        QString boxWindow;
+        Messages::setHook([&](const Messages::Shown &s) {
+            if (s.kind != Messages::Kind::Error) return;
+            boxWindow = s.window;
+            for (QWidget *t : QApplication::allWidgets())
+                if (t->objectName() == QLatin1String("dlgImportProgress") && t->isVisible()) progressBehind = true;
+        });
+        importWith(w.get(), bill, [&](TfrmImport *d) {
+            // The progress box is up by the time the first 2000 lines are written.
+            QTimer::singleShot(0, d, [&, d] {
+                if (auto *p = d->findChild<QProgressDialog *>(QStringLiteral("dlgImportProgress"))) {
+                    p->show();
+                    progressShown = true;
+                }
+            });
+            d->btnImport->click();
+            QVERIFY(d->isVisible());
+            Messages::setNextAnswer(true);
+            d->btnClose->click();
+        });
+        Messages::setHook({});
+        QVERIFY(progressShown);
+        QVERIFY2(Messages::last().text.contains(QStringLiteral("database or disk is full")), qPrintable(Messages::last().text));
+        QVERIFY(!progressBehind);
+        QCOMPARE(boxWindow, QStringLiteral("frmImport"));
+        QCOMPARE(ledgerCount(w.get()), 0);
+    }
+
+    // Reading a large bill shows a progress box whose 取消 stops the reading:
+    // no import window, no box, nothing written.
+    void readingCancelled()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        QString text = QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n");
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("2024-03-02 08:05:10,商户消费,菜场,青菜,支出,¥%1.00,零钱,支付成功,42%2,/,/\n")
+                        .arg(1 + i % 50)
+                        .arg(i, 8, 10, QLatin1Char('0'));
+        const QString bill = fx.app.path() + QStringLiteral("large.csv");
+        QFile out(bill);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+        const int shown = int(Messages::shown().size());
+        // The user presses 取消 as soon as the progress box is there.
+        bool cancelled = false;
+        QTimer press;
+        press.setInterval(0);
+        connect(&press, &QTimer::timeout, [&] {
+            for (QWidget *t : QApplication::allWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(t); p && p->objectName() == QLatin1String("dlgReadProgress")) {
+                    p->cancel();
+                    cancelled = true;
+                    press.stop();
+                }
+        });
+        press.start();
+        bool opened = false;
+        OnModal<TfrmImport>([&](TfrmImport *d) {
+            opened = true;
+            d->btnClose->click();
+        }, 1500);
+        FileDialogs::setNextFileName(bill);
+        w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+        press.stop();
+        QVERIFY(cancelled);
+        QVERIFY(!opened);
+        QCOMPARE(int(Messages::shown().size()), shown);
+        QCOMPARE(ledgerCount(w.get()), 0);
     }
 
     void longNoteKeptWhenChanged()

@@ -1279,6 +1279,10 @@ BankMapping *FindBankMapping(const QString &userFolder, const QStringList &heade
     m.counterparty = col("counterparty");
     m.number = col("number");
     m.card = col("card");
+    m.direction = col("direction");
+    m.status = col("status");
+    m.dateOrder = billtext::DateOrder(qBound(0, ReadIniInteger(file, section, QStringLiteral("dateorder"), 0), 2));
+    m.noHeader = ReadIniBool(file, section, QStringLiteral("noheader"), false);
     into = m;
     return &into;
 }
@@ -1299,4 +1303,8 @@ void RememberBankMapping(const QString &userFolder, const QStringList &header, c
     WriteIniInteger(file, section, QStringLiteral("counterparty"), m.counterparty);
     WriteIniInteger(file, section, QStringLiteral("number"), m.number);
     WriteIniInteger(file, section, QStringLiteral("card"), m.card);
+    WriteIniInteger(file, section, QStringLiteral("direction"), m.direction);
+    WriteIniInteger(file, section, QStringLiteral("status"), m.status);
+    WriteIniInteger(file, section, QStringLiteral("dateorder"), int(m.dateOrder));
+    WriteIniBool(file, section, QStringLiteral("noheader"), m.noHeader);
 }

@@ -1,11 +1,14 @@
 #include "BillText.h"
 
+#include "app/Clock.h"
 #include "money/SerialDate.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace billtext {
 
@@ -177,10 +180,10 @@ Decoded Decode(const QByteArray &bytes, Encoding wanted)
     return d;
 }
 
-CsvTable SplitCsv(const QString &text, QChar sep)
+bool SplitCsvRows(const QString &text, QChar sep, int maxFields, const std::function<bool(CsvRow &)> &onRow,
+                  CsvTable *ends)
 {
     constexpr int kMaxQuotedLines = 20;
-    CsvTable t;
     const qsizetype n = text.size();
     const QChar *s = text.constData();
     qsizetype i = 0;
@@ -189,8 +192,11 @@ CsvTable SplitCsv(const QString &text, QChar sep)
     row.line = 1;
     QString field;
     bool rowHasContent = false;
+    bool stopped = false;
+    int fields = 0;
     auto endField = [&] {
-        row.fields << field;
+        // Fields right of the columns looked at are read past, not kept.
+        if (fields++ < maxFields) row.fields << field;
         field.clear();
     };
     auto endRow = [&] {
@@ -199,12 +205,13 @@ CsvTable SplitCsv(const QString &text, QChar sep)
         bool any = false;
         for (const QString &f : row.fields)
             if (!f.trimmed().isEmpty()) { any = true; break; }
-        if (any || rowHasContent) t.rows << row;
+        if ((any || rowHasContent) && !onRow(row)) stopped = true;
         row = CsvRow();
+        fields = 0;
         rowHasContent = false;
     };
     bool atFieldStart = true;
-    while (i < n) {
+    while (i < n && !stopped) {
         const QChar c = s[i];
         if (atFieldStart && c == u'"') {
             // Try a quoted field; fall back to a literal one when the closing
@@ -239,7 +246,7 @@ CsvTable SplitCsv(const QString &text, QChar sep)
                 rowHasContent = true;
                 continue;
             }
-            if (!closed && j >= n) t.openQuote = true;
+            if (!closed && j >= n && ends) ends->openQuote = true;
             // Literal: read on as an unquoted field from the opening quote.
         }
         atFieldStart = false;
@@ -258,15 +265,27 @@ CsvTable SplitCsv(const QString &text, QChar sep)
             atFieldStart = true;
             continue;
         }
-        field += c;
+        // Text of a field right of the columns looked at is not collected.
+        if (fields < maxFields) field += c;
         ++i;
     }
+    if (stopped) return false;
     // Text that does not end in a line break: the last record is unfinished
     // when it holds anything.
-    if (!field.isEmpty() || !row.fields.isEmpty()) {
-        t.endsWithBreak = false;
+    if (!field.isEmpty() || !row.fields.isEmpty() || fields > 0) {
+        if (ends) ends->endsWithBreak = false;
         endRow();
     }
+    return !stopped;
+}
+
+CsvTable SplitCsv(const QString &text, QChar sep)
+{
+    CsvTable t;
+    SplitCsvRows(text, sep, std::numeric_limits<int>::max(), [&](CsvRow &row) {
+        t.rows << std::move(row);
+        return true;
+    }, &t);
     return t;
 }
 
@@ -305,10 +324,19 @@ QString Clean(const QString &field, bool slashEmpty)
 bool ParseAmount(const QString &text, Amount &out)
 {
     QString t = Clean(text);
+    // The currency named before or after the figure: only yuan is read.
+    static const QRegularExpression code(QStringLiteral("^([A-Za-z]{3}|人民币)\\s*(.*)$|^(.*?)\\s*([A-Za-z]{3}|人民币)$"));
+    if (!t.isEmpty() && (t.front().isLetter() || t.back().isLetter()) && t.back() != u'元') {
+        const QRegularExpressionMatch m = code.match(t);
+        if (!m.hasMatch()) return false;
+        const QString cur = (m.captured(1).isEmpty() ? m.captured(4) : m.captured(1)).toUpper();
+        if (cur != QLatin1String("CNY") && cur != QLatin1String("RMB") && cur != QStringLiteral("人民币")) return false;
+        t = Clean(m.captured(1).isEmpty() ? m.captured(3) : m.captured(2));
+    }
     bool negative = false;
-    if (t.startsWith(u'(') && t.endsWith(u')')) {
+    if ((t.startsWith(u'(') && t.endsWith(u')')) || (t.startsWith(QChar(0xFF08)) && t.endsWith(QChar(0xFF09)))) {
         negative = true;
-        t = t.mid(1, t.size() - 2);
+        t = Clean(t.mid(1, t.size() - 2));
     }
     QString digits;
     digits.reserve(t.size());
@@ -391,6 +419,71 @@ QDateTime ParseDateTime(const QString &text, bool serialOk)
         }
     }
     return {};
+}
+
+namespace {
+
+// The year of a date written without one: the statement's year or the year
+// before, whichever is nearer to the statement's date.
+QDate nearYear(int month, int day, const QDate &statementDate)
+{
+    const QDate ref = statementDate.isValid() ? statementDate : Clock::today();
+    const QDate same(ref.year(), month, day), before(ref.year() - 1, month, day);
+    if (!same.isValid()) return before; // 29 February of a year without one
+    if (!before.isValid()) return same;
+    return std::abs(same.daysTo(ref)) <= std::abs(before.daysTo(ref)) ? same : before;
+}
+
+} // namespace
+
+QDateTime ParseDateOrdered(const QString &text, DateOrder order, const QDate &statementDate, bool serialOk)
+{
+    const QString t = Clean(text);
+    // A year of four digits in front reads the same in every order.
+    static const QRegularExpression yearFirst(QStringLiteral("^\\d{4}(?:[-/.年]|\\d{4})"));
+    static const QRegularExpression separator(QStringLiteral("[-/.月]"));
+    if (order == DateOrder::YearFirst || yearFirst.match(t).hasMatch() || !t.contains(separator)) {
+        const QDateTime full = ParseDateTime(t, serialOk);
+        if (full.isValid()) return full;
+    }
+    // Numbers of the date, then an optional time.
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{1,4})[-/.年月](\\d{1,2})(?:[-/.月日](\\d{1,4}))?[日]?(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch()) return {};
+    const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
+    const bool hasYear = !m.captured(3).isEmpty();
+    int year = 0, month = 0, day = 0;
+    if (!hasYear) {
+        if (m.captured(1).size() > 2) return {};
+        month = order == DateOrder::DayFirst ? b : a;
+        day = order == DateOrder::DayFirst ? a : b;
+    } else {
+        const int c = m.captured(3).toInt();
+        if (m.captured(1).size() == 4) {
+            year = a, month = b, day = c;
+        } else if (order == DateOrder::YearFirst) {
+            // Two-digit year first: 24-03-05.
+            year = a, month = b, day = c;
+            if (m.captured(1).size() != 2 || m.captured(3).size() > 2) return {};
+        } else {
+            year = c;
+            month = order == DateOrder::DayFirst ? b : a;
+            day = order == DateOrder::DayFirst ? a : b;
+            if (m.captured(3).size() != 2 && m.captured(3).size() != 4) return {};
+        }
+        if (year < 100) year += 2000;
+    }
+    QDate date;
+    if (hasYear) date = QDate(year, month, day);
+    else if (month >= 1 && month <= 12 && day >= 1 && day <= 31) date = nearYear(month, day, statementDate);
+    if (!date.isValid()) return {};
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        if (!time.isValid()) return {};
+    }
+    return QDateTime(date, time);
 }
 
 } // namespace billtext

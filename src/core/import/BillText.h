@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Text level of bill files: decoding the bytes, splitting CSV into fields,
 // reading amounts and dates as the payment services and banks write them.
 // Pure functions over bytes and texts: no file, no database.
@@ -61,6 +63,14 @@ struct CsvTable {
 /// their padding; see Clean. Blank lines give no record.
 CsvTable SplitCsv(const QString &text, QChar sep = u',');
 
+/// The same, row by row as they are split, for a text of any size: `onRow`
+/// gets each record (it may take the fields away) and returns false to stop
+/// there. Fields after the first `maxFields` of a record are read past
+/// without being kept. `ends`, when given, is told how the text ends
+/// (endsWithBreak, openQuote). False when `onRow` stopped the splitting.
+bool SplitCsvRows(const QString &text, QChar sep, int maxFields, const std::function<bool(CsvRow &)> &onRow,
+                  CsvTable *ends = nullptr);
+
 /// The separator of a bank CSV: comma unless the first lines hold tabs and no
 /// commas (exports that are really tab-separated), or semicolons likewise.
 QChar GuessSeparator(const QString &text);
@@ -70,9 +80,27 @@ QChar GuessSeparator(const QString &text);
 QString Clean(const QString &field, bool slashEmpty = false);
 
 /// Reads an amount as the bills write it: "¥28.16", "￥1,234.50", "-3.2",
-/// "+3.20", "(12.00)" for a negative, "28.16元". False for anything else
-/// (the text stays with the line for the user to correct).
+/// "+3.20", "(12.00)" or "（12.00）" for a negative, "28.16元", and with the
+/// currency named as banks do: "CNY 123.18", "RMB123.18", "123.18 CNY",
+/// "人民币 123.18". An amount in another currency ("USD 12.00") is not read
+/// as yuan. False for anything else (the text stays with the line for the
+/// user to correct).
 bool ParseAmount(const QString &text, Amount &out);
+
+/// The order of day, month and year in a date written with numbers only.
+/// A year of four digits in front is always read first (2024/03/05).
+enum class DateOrder {
+    YearFirst,  ///< 2024-03-05, 2024年3月5日, 20240305; without a year 03-05 or 3月5日
+    DayFirst,   ///< 05/03/2024, 05.03.24; without a year 05/03
+    MonthFirst, ///< 03/05/2024, 03/05/24; without a year 03/05
+};
+
+/// Reads a bank statement's date in `order`, with or without its time.
+/// A date without a year (credit-card statements write "12/28") takes the
+/// year of `statementDate` or the year before, whichever puts it nearer to
+/// that date (the December lines of a January statement fall in the year
+/// before). Falls back to ParseDateTime for the forms it reads.
+QDateTime ParseDateOrdered(const QString &text, DateOrder order, const QDate &statementDate, bool serialOk = false);
 
 /// Reads a date and time: "2024-01-05 12:30:45", "2024/1/5 12:30",
 /// "2024-01-05", "20240105", "2024年1月5日 08:00", "2024.01.05", or a

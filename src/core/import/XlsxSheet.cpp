@@ -4,6 +4,7 @@
 #include <quazipfile.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -19,6 +20,7 @@ public:
     bool isSequential() const override { return true; }
     bool exceeded() const { return m_exceeded; }
     bool failed() const { return m_failed; }
+    qint64 done() const { return m_read; }
 
 protected:
     qint64 readData(char *data, qint64 max) override
@@ -40,6 +42,9 @@ private:
     qint64 m_read = 0;
     bool m_exceeded = false, m_failed = false;
 };
+
+// How the parse of a part ended.
+enum class Parse { Done, Stopped, Failed };
 
 // Column index (from 0) of a cell reference such as "B12"; -1 when absent.
 int columnOf(QStringView ref)
@@ -64,7 +69,9 @@ int rowOf(QStringView ref)
 }
 
 // Runs `parse` over one part of the archive. False with `error` set when the
-// part is missing (and required), too large, damaged or not well-formed.
+// part is missing (and required), too large, damaged or not well-formed; a
+// parse that stopped on purpose is true without the checksum check (the part
+// was not read to its end).
 template <class F>
 bool readPart(QuaZip &zip, const QString &name, qint64 limit, bool required, QString &error, F parse)
 {
@@ -80,15 +87,16 @@ bool readPart(QuaZip &zip, const QString &name, qint64 limit, bool required, QSt
     LimitedPart part(file, limit);
     part.open(QIODevice::ReadOnly);
     QXmlStreamReader xml(&part);
-    const bool parsed = parse(xml);
+    const Parse parsed = parse(xml, part, qint64(file.usize()));
     if (part.exceeded()) {
-        error = QStringLiteral("表格文件过大（%1 超过 %2 MB），无法读取。").arg(name).arg(limit / (1024 * 1024));
+        error = QStringLiteral("账单太大：表格文件中的 %1 解压后超过 %2 MB。").arg(name).arg(limit / (1024 * 1024));
         return false;
     }
-    if (!parsed || xml.hasError() || part.failed()) {
+    if (parsed == Parse::Failed || (parsed == Parse::Done && xml.hasError()) || part.failed()) {
         if (error.isEmpty()) error = kDamaged;
         return false;
     }
+    if (parsed == Parse::Stopped) return true;
     file.close();
     // A checksum that does not match is a damaged archive.
     if (file.getZipError() != UNZ_OK) {
@@ -118,9 +126,11 @@ QString stringItem(QXmlStreamReader &xml)
 
 bool LooksLikeZip(const QByteArray &bytes) { return bytes.startsWith("PK\x03\x04"); }
 
-XlsxSheet ReadXlsxFirstSheet(const QByteArray &bytes, const XlsxLimits &limits)
+XlsxRead ReadXlsxFirstSheet(const QByteArray &bytes, const BillLimits &limits,
+                            const std::function<bool(int row, QStringList &cells)> &onRow,
+                            const std::function<bool(qint64 done, qint64 total)> &progress)
 {
-    XlsxSheet out;
+    XlsxRead out;
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -132,21 +142,22 @@ XlsxSheet ReadXlsxFirstSheet(const QByteArray &bytes, const XlsxLimits &limits)
 
     // The first sheet of the workbook and the part that holds it.
     QString sheetRel;
-    readPart(zip, QStringLiteral("xl/workbook.xml"), limits.maxPartBytes, false, out.error, [&](QXmlStreamReader &xml) {
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
-                for (const QXmlStreamAttribute &a : xml.attributes())
-                    if (a.name() == QLatin1String("id")) sheetRel = a.value().toString();
-                break;
-            }
-        }
-        return true;
-    });
+    readPart(zip, QStringLiteral("xl/workbook.xml"), limits.maxPartBytes, false, out.error,
+             [&](QXmlStreamReader &xml, const LimitedPart &, qint64) {
+                 while (!xml.atEnd()) {
+                     xml.readNext();
+                     if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
+                         for (const QXmlStreamAttribute &a : xml.attributes())
+                             if (a.name() == QLatin1String("id")) sheetRel = a.value().toString();
+                         return Parse::Stopped;
+                     }
+                 }
+                 return Parse::Done;
+             });
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     if (!sheetRel.isEmpty()) {
         readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), limits.maxPartBytes, false, out.error,
-                 [&](QXmlStreamReader &xml) {
+                 [&](QXmlStreamReader &xml, const LimitedPart &, qint64) {
                      while (!xml.atEnd()) {
                          xml.readNext();
                          if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
@@ -157,51 +168,80 @@ XlsxSheet ReadXlsxFirstSheet(const QByteArray &bytes, const XlsxLimits &limits)
                          else target = QStringLiteral("xl/") + target;
                          // No way out of the archive's own folders.
                          if (!target.contains(QLatin1String(".."))) sheetPart = target;
-                         break;
+                         return Parse::Stopped;
                      }
-                     return true;
+                     return Parse::Done;
                  });
     }
     out.error.clear();
 
+    // The shared strings are the one part held whole (cells name them by
+    // number): their memory is counted as they are read.
     QStringList shared;
+    qint64 sharedBytes = 0;
     if (!readPart(zip, QStringLiteral("xl/sharedStrings.xml"), limits.maxPartBytes, false, out.error,
-                  [&](QXmlStreamReader &xml) {
+                  [&](QXmlStreamReader &xml, const LimitedPart &, qint64) {
                       while (!xml.atEnd()) {
                           xml.readNext();
                           if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                              if (shared.size() >= limits.maxRows * 16) return false;
                               shared << stringItem(xml);
+                              sharedBytes += 32 + 2 * shared.last().size();
+                              if (sharedBytes > limits.maxSharedStringBytes) {
+                                  out.error = QStringLiteral("账单太大：表格的共享文本超过 %1 MB（读到第 %2 个）。")
+                                                  .arg(limits.maxSharedStringBytes / (1024 * 1024))
+                                                  .arg(shared.size());
+                                  return Parse::Failed;
+                              }
                           }
                       }
-                      return true;
+                      return Parse::Done;
                   })) {
         return out;
     }
 
-    QList<QStringList> rows;
-    bool tooMany = false;
-    const bool ok = readPart(zip, sheetPart, limits.maxPartBytes, true, out.error, [&](QXmlStreamReader &xml) {
+    const int maxColumns = std::max(1, limits.maxColumns);
+    const bool read = readPart(zip, sheetPart, limits.maxPartBytes, true, out.error,
+                               [&](QXmlStreamReader &xml, const LimitedPart &part, qint64 size) {
         int rowIndex = 0;
-        QStringList *row = nullptr;
+        bool inRow = false;
+        QStringList row;
+        qint64 elements = 0;
+        // Gives the row at hand to the caller; false when the caller stops.
+        auto flush = [&] {
+            inRow = false;
+            if (row.isEmpty()) return true;
+            const bool go = onRow(rowIndex, row);
+            row.clear();
+            return go;
+        };
         while (!xml.atEnd()) {
             xml.readNext();
+            if (progress && (++elements & 0x3FFF) == 0 && !progress(part.done(), std::max(size, part.done()))) {
+                out.cancelled = true;
+                return Parse::Stopped;
+            }
+            if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
+                if (!flush()) return Parse::Stopped;
+                continue;
+            }
             if (!xml.isStartElement()) continue;
             if (xml.name() == QLatin1String("row")) {
+                if (inRow && !flush()) return Parse::Stopped;
                 const int r = xml.attributes().value(QStringLiteral("r")).toInt();
                 rowIndex = r > rowIndex ? r : rowIndex + 1;
-                if (rowIndex > limits.maxRows) {
-                    tooMany = true;
-                    return false;
-                }
-                while (rows.size() < rowIndex) rows << QStringList();
-                row = &rows[rowIndex - 1];
-            } else if (xml.name() == QLatin1String("c") && row) {
+                inRow = true;
+            } else if (xml.name() == QLatin1String("c") && inRow) {
                 const QXmlStreamAttributes at = xml.attributes();
                 const QStringView ref = at.value(QStringLiteral("r"));
-                int col = ref.isEmpty() ? int(row->size()) : columnOf(ref);
+                int col = ref.isEmpty() ? int(row.size()) : columnOf(ref);
                 if (!ref.isEmpty() && rowOf(ref) != rowIndex) col = -1;
-                const QString type = at.value(QStringLiteral("t")).toString();
+                // A cell right of the columns looked at is skipped unread.
+                if (col < 0 || col >= maxColumns) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                const bool sharedText = at.value(QStringLiteral("t")) == QLatin1String("s");
+                const bool boolean = at.value(QStringLiteral("t")) == QLatin1String("b");
                 QString value;
                 bool hasValue = false;
                 while (!xml.atEnd()) {
@@ -216,25 +256,22 @@ XlsxSheet ReadXlsxFirstSheet(const QByteArray &bytes, const XlsxLimits &limits)
                         break;
                     }
                 }
-                if (col < 0 || col >= limits.maxColumns || !hasValue) continue;
-                if (type == QLatin1String("s")) {
+                if (!hasValue) continue;
+                if (sharedText) {
                     bool okIndex = false;
                     const int index = value.toInt(&okIndex);
                     value = okIndex && index >= 0 && index < shared.size() ? shared[index] : QString();
-                } else if (type == QLatin1String("b")) {
+                } else if (boolean) {
                     value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 }
-                while (row->size() <= col) *row << QString();
-                (*row)[col] = value;
+                if (value.isEmpty()) continue;
+                while (row.size() <= col) row << QString();
+                row[col] = value;
             }
         }
-        return true;
+        if (xml.hasError()) return Parse::Failed;
+        return flush() ? Parse::Done : Parse::Stopped;
     });
-    if (tooMany) {
-        out.error = QStringLiteral("表格行数超过 %1 行，无法读取。").arg(limits.maxRows);
-        return out;
-    }
-    if (!ok) return out;
-    out.rows = std::move(rows);
+    if (!read && out.error.isEmpty()) out.error = kDamaged;
     return out;
 }

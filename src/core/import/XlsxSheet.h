@@ -1,28 +1,36 @@
 #pragma once
+#include "BillLimits.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
-/// Limits that keep a damaged or hostile workbook from exhausting memory.
-struct XlsxLimits {
-    qint64 maxPartBytes = 512LL * 1024 * 1024; ///< one XML part, uncompressed
-    int maxRows = 2000000;
-    int maxColumns = 256;
-};
+#include <functional>
 
-/// The cells of the first worksheet of an XLSX workbook, as texts: shared and
-/// inline strings as written, numbers in their stored form (dates stay
-/// spreadsheet serial numbers). Rows keep their position: a missing row is an
-/// empty list. `error` is set, and no rows are given, when the bytes are no
-/// workbook or the workbook is damaged or cut.
-struct XlsxSheet {
-    QList<QStringList> rows;
+/// How reading a workbook ended.
+struct XlsxRead {
+    /// Set when the bytes are no workbook, the workbook is damaged or cut,
+    /// or a part passes a limit ("账单太大：…"): whatever rows were given
+    /// before must then be dropped.
     QString error;
+    /// The progress callback asked to stop.
+    bool cancelled = false;
+    bool ok() const { return error.isEmpty() && !cancelled; }
 };
 
 /// True when `bytes` start like a zip archive (an XLSX workbook is one).
 bool LooksLikeZip(const QByteArray &bytes);
 
-/// Reads the first worksheet of the workbook in `bytes`.
-XlsxSheet ReadXlsxFirstSheet(const QByteArray &bytes, const XlsxLimits &limits = {});
+/// Reads the first worksheet of the workbook in `bytes` row by row, as it
+/// streams out of the archive: nothing but the shared strings and the row at
+/// hand is held. `onRow` gets every row that holds a value left of
+/// `limits.maxColumns`, with its row number on the sheet (from 1) and its
+/// cells as texts: shared and inline strings as written, numbers in their
+/// stored form (dates stay spreadsheet serial numbers), missing cells empty.
+/// Cells further right are dropped unread. `onRow` returning false ends the
+/// reading there (the rest of the sheet is not looked at). `progress`, when
+/// given, is called now and then with the bytes of the sheet read and its
+/// size; returning false cancels.
+XlsxRead ReadXlsxFirstSheet(const QByteArray &bytes, const BillLimits &limits,
+                            const std::function<bool(int row, QStringList &cells)> &onRow,
+                            const std::function<bool(qint64 done, qint64 total)> &progress = {});

@@ -42,7 +42,9 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     auto *outer = new QVBoxLayout(this);
     auto *help = new QLabel(QStringLiteral("这份账单不是支付宝或微信支付的格式。请指出各列的含义（只需一次：\n"
                                            "以后导入表头相同的账单时会自动使用这里的设置）。金额可以是一列带正负号的金额，\n"
-                                           "也可以是分开的“收入”、“支出”两列。"),
+                                           "也可以是一列金额加一列“收/支”（借/贷），或者分开的“收入”、“支出”两列。%1")
+                                .arg(bill.noHeader ? QStringLiteral("\n这份账单没有表头行，各列按顺序称为第1列、第2列……")
+                                                   : QString()),
                             this);
     help->setObjectName(QStringLiteral("lblMapHelp"));
     outer->addWidget(help);
@@ -62,7 +64,13 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     txtMapName->setObjectName(QStringLiteral("txtMapName"));
     txtMapName->setMaxLength(40);
     cboMapDate = combo("cboMapDate");
+    cboMapDateOrder = combo("cboMapDateOrder");
+    cboMapDateOrder->addItem(QStringLiteral("年月日（2024-03-05、20240305、03-05）"), int(DateOrder::YearFirst));
+    cboMapDateOrder->addItem(QStringLiteral("日/月/年（05/03/2024）"), int(DateOrder::DayFirst));
+    cboMapDateOrder->addItem(QStringLiteral("月/日/年（03/05/2024）"), int(DateOrder::MonthFirst));
     cboMapAmount = combo("cboMapAmount");
+    cboMapDirection = combo("cboMapDirection");
+    cboMapStatus = combo("cboMapStatus");
     chkMapExpensePositive = new QCheckBox(QStringLiteral("金额为正数的是支出"), this);
     chkMapExpensePositive->setObjectName(QStringLiteral("chkMapExpensePositive"));
     cboMapIncome = combo("cboMapIncome");
@@ -80,10 +88,13 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     place(QStringLiteral("文件编码："), cboMapEncoding, 2);
     ++row;
     place(QStringLiteral("日期："), cboMapDate, 0);
-    place(QStringLiteral("说明："), cboMapNote, 2);
+    place(QStringLiteral("日期顺序："), cboMapDateOrder, 2);
     ++row;
     place(QStringLiteral("金额（带正负号）："), cboMapAmount, 0);
     grid->addWidget(chkMapExpensePositive, row, 2, 1, 2);
+    ++row;
+    place(QStringLiteral("收/支（借/贷）："), cboMapDirection, 0);
+    place(QStringLiteral("说明："), cboMapNote, 2);
     ++row;
     place(QStringLiteral("收入金额："), cboMapIncome, 0);
     place(QStringLiteral("支出金额："), cboMapExpense, 2);
@@ -92,6 +103,7 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     place(QStringLiteral("交易号："), cboMapNumber, 2);
     ++row;
     place(QStringLiteral("卡号或账户："), cboMapCard, 0);
+    place(QStringLiteral("交易状态（失败的跳过）："), cboMapStatus, 2);
     outer->addLayout(grid);
 
     grdMapPreview = new QTableWidget(this);
@@ -117,20 +129,21 @@ TfrmBankMapping::TfrmBankMapping(const QByteArray &bytes, const Bill &bill, cons
     buttons->addWidget(btnMapCancel);
     outer->addLayout(buttons);
     // Tab goes through the boxes as they read, row by row, left to right.
-    QWidget *order[] = {txtMapName, cboMapEncoding, cboMapDate, cboMapNote, cboMapAmount, chkMapExpensePositive,
-                        cboMapIncome, cboMapExpense, cboMapCounterparty, cboMapNumber, cboMapCard, grdMapPreview,
-                        btnMapOk, btnMapCancel};
+    QWidget *order[] = {txtMapName,         cboMapEncoding, cboMapDate,   cboMapDateOrder, cboMapAmount,
+                        chkMapExpensePositive, cboMapDirection, cboMapNote, cboMapIncome, cboMapExpense,
+                        cboMapCounterparty, cboMapNumber,   cboMapCard,   cboMapStatus,    grdMapPreview,
+                        btnMapOk,           btnMapCancel};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     connect(btnMapOk, &QPushButton::clicked, this, &TfrmBankMapping::accept);
     connect(btnMapCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     fillColumns();
-    BankMapping guess = GuessBankMapping(m_bill.header);
+    BankMapping guess = GuessBankMapping(m_bill);
     guess.name = QStringLiteral("银行卡");
     setMapping(guess);
-    for (QComboBox *c : {cboMapDate, cboMapAmount, cboMapIncome, cboMapExpense, cboMapNote, cboMapCounterparty,
-                         cboMapNumber, cboMapCard})
-        connect(c, &QComboBox::currentIndexChanged, this, &TfrmBankMapping::refreshPreview);
+    QList<QComboBox *> boxes = columnBoxes();
+    boxes << cboMapDateOrder;
+    for (QComboBox *c : boxes) connect(c, &QComboBox::currentIndexChanged, this, &TfrmBankMapping::refreshPreview);
     connect(chkMapExpensePositive, &QCheckBox::toggled, this, &TfrmBankMapping::refreshPreview);
     connect(txtMapName, &QLineEdit::textChanged, this, &TfrmBankMapping::refreshPreview);
     connect(cboMapEncoding, &QComboBox::currentIndexChanged, this, &TfrmBankMapping::encodingChanged);
@@ -145,10 +158,15 @@ void TfrmBankMapping::showEvent(QShowEvent *event)
     txtMapName->selectAll();
 }
 
+QList<QComboBox *> TfrmBankMapping::columnBoxes() const
+{
+    return {cboMapDate,         cboMapAmount, cboMapDirection, cboMapIncome, cboMapExpense, cboMapNote,
+            cboMapCounterparty, cboMapNumber, cboMapCard,      cboMapStatus};
+}
+
 void TfrmBankMapping::fillColumns()
 {
-    for (QComboBox *c : {cboMapDate, cboMapAmount, cboMapIncome, cboMapExpense, cboMapNote, cboMapCounterparty,
-                         cboMapNumber, cboMapCard}) {
+    for (QComboBox *c : columnBoxes()) {
         const QSignalBlocker block(c);
         const int keep = c->currentData().isValid() ? c->currentData().toInt() : -1;
         c->clear();
@@ -170,6 +188,9 @@ void TfrmBankMapping::setMapping(const BankMapping &m)
     set(cboMapCounterparty, m.counterparty);
     set(cboMapNumber, m.number);
     set(cboMapCard, m.card);
+    set(cboMapDirection, m.direction);
+    set(cboMapStatus, m.status);
+    cboMapDateOrder->setCurrentIndex(std::max(0, cboMapDateOrder->findData(int(m.dateOrder))));
     chkMapExpensePositive->setChecked(m.expenseIsPositive);
     txtMapName->setText(m.name);
 }
@@ -188,6 +209,10 @@ BankMapping TfrmBankMapping::Mapping() const
     m.counterparty = cboMapCounterparty->currentData().toInt();
     m.number = cboMapNumber->currentData().toInt();
     m.card = cboMapCard->currentData().toInt();
+    m.direction = cboMapDirection->currentData().toInt();
+    m.status = cboMapStatus->currentData().toInt();
+    m.dateOrder = DateOrder(cboMapDateOrder->currentData().toInt());
+    m.noHeader = m_bill.noHeader;
     return m;
 }
 
@@ -238,9 +263,11 @@ void TfrmBankMapping::accept()
         Messages::warning(this, problem);
         return;
     }
-    MapBankTable(m_bill, m);
-    if (!m_bill.ok()) {
-        Messages::warning(this, m_bill.error);
+    // The rows shown must read; the caller reads the whole bill with the mapping.
+    Bill shown = m_bill;
+    MapBankTable(shown, m);
+    if (!shown.ok()) {
+        Messages::warning(this, shown.error);
         return;
     }
     QDialog::accept();

@@ -10,24 +10,24 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-/// Asks once what the columns of a bank statement mean: date, a signed
-/// amount or income and expense columns, description, counterparty,
-/// transaction number, card, and the encoding (detected first). Shows the
-/// first lines as they would read. The caller remembers the mapping for
-/// files with the same header.
+/// Asks once what the columns of a bank statement mean: date and its order,
+/// a signed amount, or an amount with a direction column (收/支, 借/贷), or
+/// income and expense columns; description, counterparty, transaction
+/// number, card, the bank's status, and the encoding (detected first). Shows
+/// the first lines as they would read. The caller remembers the mapping for
+/// files with the same header and reads the bill again with it.
 class TfrmBankMapping : public QDialog {
     Q_OBJECT
 public:
-    /// `bytes` are the file's; `bill` is what ReadBill made of them.
+    /// `bytes` are the file's; `bill` is what ReadBill made of them (the
+    /// first rows of the table).
     TfrmBankMapping(const QByteArray &bytes, const Bill &bill, const QString &appTitle, QWidget *parent);
 
     /// The mapping as the user set it.
     BankMapping Mapping() const;
-    /// The bill read with that mapping (after OK).
-    const Bill &MappedBill() const { return m_bill; }
 
-    QComboBox *cboMapEncoding, *cboMapDate, *cboMapAmount, *cboMapIncome, *cboMapExpense, *cboMapNote,
-        *cboMapCounterparty, *cboMapNumber, *cboMapCard;
+    QComboBox *cboMapEncoding, *cboMapDate, *cboMapDateOrder, *cboMapAmount, *cboMapDirection, *cboMapIncome,
+        *cboMapExpense, *cboMapNote, *cboMapCounterparty, *cboMapNumber, *cboMapCard, *cboMapStatus;
     QCheckBox *chkMapExpensePositive;
     QLineEdit *txtMapName;
     QTableWidget *grdMapPreview;
@@ -43,6 +43,7 @@ protected:
 
 private:
     void fillColumns();
+    QList<QComboBox *> columnBoxes() const;
     void setMapping(const BankMapping &m);
     void encodingChanged();
     void refreshPreview();

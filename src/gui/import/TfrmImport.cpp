@@ -831,7 +831,8 @@ bool TfrmImport::DoImport()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     ImportOutcome out;
-    const bool ok = m_host.guard([&] {
+    QString failure;
+    try {
         if (m_trans.TableName.isEmpty()) m_trans.Open(userFolder(), QStringLiteral("trans"));
         out = WriteImport(m_ledger, m_trans, m_rows, QFileInfo(m_fileName).fileName(), m_bill.source, userFolder(),
                           [&](int done, int) {
@@ -839,9 +840,18 @@ bool TfrmImport::DoImport()
                               QApplication::processEvents();
                               return !progress.wasCanceled();
                           });
-    });
+    } catch (const VeloraError &e) {
+        failure = e.message();
+    }
+    // The progress box goes first: an error box shown while it is up could
+    // open behind it, where nobody can answer it. The box belongs to this
+    // window, which stays on top of the main window.
     progress.reset();
-    if (!ok) return false;
+    progress.hide();
+    if (!failure.isEmpty()) {
+        Messages::error(this, failure);
+        return false;
+    }
     if (out.cancelled) {
         // The user's own choice: no error box, the window stays as it was.
         setStatus(QStringLiteral("导入已取消，没有写入任何记录。"));
@@ -864,48 +874,54 @@ bool TfrmImport::LoadFile(const QString &path)
         Messages::warning(this, QStringLiteral("无法打开文件 %1：%2").arg(path, f.errorString()));
         return false;
     }
-    BillReadOptions options;
-    if (f.size() > options.maxBytes) {
-        Messages::warning(this, QStringLiteral("文件过大（超过 %1 MB），不是可以导入的账单。").arg(options.maxBytes / (1024 * 1024)));
+    const QString name = QFileInfo(path).fileName();
+    auto refuse = [&](const QString &why) {
+        Messages::warning(this, QStringLiteral("无法导入 %1：\r\n%2\r\n\r\n没有写入任何记录。").arg(name, why));
         return false;
-    }
-    QProgressDialog busy(QStringLiteral("正在读取账单…"), QString(), 0, 0, this);
+    };
+    BillReadOptions options;
+    // Refused before a byte is read.
+    if (const QString tooLarge = FileSizeProblem(f.size(), options.limits); !tooLarge.isEmpty()) return refuse(tooLarge);
+    const QByteArray bytes = f.readAll();
+    // Reading a large bill shows its progress and can be cancelled; the
+    // window answers while it reads.
+    QProgressDialog busy(QStringLiteral("正在读取账单…"), QStringLiteral("取消"), 0, 1000, this);
     busy.setObjectName(QStringLiteral("dlgReadProgress"));
     busy.setWindowTitle(m_host.app().AppTitle);
-    busy.setMinimumDuration(0);
-    if (f.size() > 1024 * 1024) {
-        busy.show();
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setMinimumDuration(500);
+    options.progress = [&busy](qint64 done, qint64 total) {
+        busy.setValue(total > 0 ? int(std::min<qint64>(999, done * 1000 / total)) : 0);
         QApplication::processEvents();
-    }
-    const QByteArray bytes = f.readAll();
-    Bill bill = ReadBill(bytes, options);
-    busy.reset();
-    if (!bill.ok()) {
-        Messages::warning(this, QStringLiteral("无法导入 %1：\r\n%2\r\n\r\n没有写入任何记录。").arg(QFileInfo(path).fileName(), bill.error));
-        return false;
-    }
+        return !busy.wasCanceled();
+    };
+    auto read = [&](const BankMapping *mapping) {
+        options.mapping = mapping;
+        if (mapping && mapping->encoding != billtext::Encoding::Detect) options.encoding = mapping->encoding;
+        Bill b = ReadBill(bytes, options);
+        busy.reset();
+        busy.hide();
+        return b;
+    };
+    Bill bill = read(nullptr);
+    if (bill.cancelled) return false; // the user's own choice: no box
+    if (!bill.ok()) return refuse(bill.error);
     if (bill.needsMapping) {
+        // A bank table: read again with its mapping, keeping only the
+        // columns the mapping reads.
         BankMapping known;
-        if (FindBankMapping(userFolder(), bill.header, known)) {
-            if (known.encoding != billtext::Encoding::Detect && known.encoding != bill.encoding) {
-                options.encoding = known.encoding;
-                bill = ReadBill(bytes, options);
-            }
-            MapBankTable(bill, known);
-        } else {
+        if (!FindBankMapping(userFolder(), bill.header, known)) {
             TfrmBankMapping mapping(bytes, bill, m_host.app().AppTitle, this);
             if (mapping.exec() != QDialog::Accepted) return false;
-            const BankMapping m = mapping.Mapping();
-            bill = mapping.MappedBill();
-            if (!m_host.guard([&] { RememberBankMapping(userFolder(), bill.header, m); })) return false;
+            known = mapping.Mapping();
+            if (!m_host.guard([&] { RememberBankMapping(userFolder(), bill.header, known); })) return false;
         }
-        if (!bill.ok()) {
-            Messages::warning(this, QStringLiteral("无法导入 %1：\r\n%2\r\n\r\n没有写入任何记录。").arg(QFileInfo(path).fileName(), bill.error));
-            return false;
-        }
+        bill = read(&known);
+        if (bill.cancelled) return false;
+        if (!bill.ok()) return refuse(bill.error);
     }
     if (bill.lines.isEmpty()) {
-        Messages::warning(this, QStringLiteral("%1 中没有交易记录。").arg(QFileInfo(path).fileName()));
+        Messages::warning(this, QStringLiteral("%1 中没有交易记录。").arg(name));
         return false;
     }
     // Rows deleted before importing (or a file cut at a line end): asked once.
@@ -918,7 +934,7 @@ bool TfrmImport::LoadFile(const QString &path)
 bool TfrmImport::Run(ViewHost &host, TMoney &ledger, TMoney &trans, QWidget *parent)
 {
     const QString path = FileDialogs::openFileName(parent, QStringLiteral("选择要导入的账单"), QString(),
-                                                   QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
+                                                   QStringLiteral("账单文件 (*.csv *.xlsx *.xls *.txt);;所有文件 (*)"));
     if (path.isEmpty()) return false;
     bool opened = true;
     if (ledger.TableName.isEmpty() || !ledger.IsConnected())

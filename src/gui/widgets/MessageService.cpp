@@ -37,7 +37,8 @@ bool Messages::show(QWidget *parent, Kind kind, const QString &caption, const QS
 {
     // A write failure carries its cause on the disk and what to do.
     const QString text = kind == Kind::Error || kind == Kind::Warning ? WriteFailure::explained(message) : message;
-    Shown s{kind, caption, text, onTop, false};
+    Shown s{kind, caption, text, onTop, false, {}};
+    if (parent) s.window = parent->window()->objectName();
     if (g_scripted) {
         if (kind == Kind::Question) s.answer = g_answers.isEmpty() ? defaultYes : g_answers.takeFirst();
         g_shown << s;

@@ -21,6 +21,8 @@ public:
         QString text;
         bool onTop = false;
         bool answer = false;
+        /// Object name of the window the box belongs to (its parent's window).
+        QString window;
     };
 
     static void information(QWidget *parent, const QString &text, bool onTop = false);
