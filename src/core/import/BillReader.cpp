@@ -513,16 +513,14 @@ private:
         return true;
     }
 
+    // The notes after the table; the number of records they state is only
+    // told (a bill holding fewer lines than it states is read as it is:
+    // families delete private rows before importing; the window asks).
     bool takeNotes(const CsvRow &row)
     {
         if (m_bill.statedCount < 0) m_bill.statedCount = countStated(Clean(row.fields.join(u',')));
         return m_bill.statedCount < 0;
     }
-
-    // A bill holding fewer lines than it states is read as it is: families
-    // delete private rows before importing. The window shows both numbers
-    // and asks before anything is imported (a file cut inside a line or a
-    // character is refused as it is read).
 
     // The first rows hold no payment service's header: a bank table's
     // header, or a table without one.
