@@ -96,6 +96,7 @@ private slots:
     void copyOnFullDiskKeepsTarget();
     void ledgerOnFullDiskKeepsEveryCommittedRecord();
     void backupOnFullDiskKeepsTheGoodOne();
+    void fullSecondFolderDoesNotFailTheBackup();
 };
 
 void TestFullDisk::settingsWriteOnFullDiskKeepsFile_data()
@@ -276,6 +277,38 @@ void TestFullDisk::backupOnFullDiskKeepsTheGoodOne()
     QCOMPARE(backup.list().size(), 1);
     disk.unfill();
     QVERIFY(LedgerBackup::checkLedger(disk.path + "lumb.sqlite").isEmpty());
+}
+
+// A USB stick as the second backup folder that fills up: the backup is made
+// and kept on the computer, the copy is said to be missing (one sentence, its
+// cause within), and the stick keeps the copy it had, with nothing half written.
+void TestFullDisk::fullSecondFolderDoesNotFailTheBackup()
+{
+    TmpfsMount stick("16m");
+    SKIP_UNLESS_MOUNTED(stick);
+    StoreFixture l;
+    {
+        TMoney store;
+        store.Open(l.folder, "shouzhi");
+        for (int i = 1; i <= 3; ++i) StoreFixture::addLedger(store, "2026-03-14", "支出", "餐饮", QString::number(i));
+    }
+    LedgerBackup backup(l.folder);
+    backup.setSecondFolder(stick.path);
+    const BackupInfo first = backup.makeBackup("manual");
+    QCOMPARE(backup.secondCopyProblem(), QString());
+    const QString copies = backup.secondBackupFolder();
+    const auto kept = snapshot(copies + first.name + "/");
+    QVERIFY(kept.contains("lumb.sqlite"));
+
+    stick.fill(64 * 1024);
+    const BackupInfo second = backup.makeBackup("manual");
+    QVERIFY(second.verified);
+    QCOMPARE(backup.list().size(), 2);
+    const QString problem = backup.secondCopyProblem();
+    QVERIFY2(problem.startsWith(QStringLiteral("没有复制到第二备份文件夹 %1：磁盘空间不足").arg(stick.path)), qPrintable(problem));
+    QVERIFY2(problem.endsWith("这次的备份只在本机。") && !problem.contains("。。"), qPrintable(problem));
+    QCOMPARE(QDir(copies).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{first.name});
+    QCOMPARE(snapshot(copies + first.name + "/"), kept);
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

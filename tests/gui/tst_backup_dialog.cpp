@@ -49,6 +49,9 @@ private slots:
     void lostLedgerAtLoginOffersBackupWithRecords_data();
     void lostLedgerAtLoginOffersBackupWithRecords();
     void missingLedgerWithoutRecordsStartsNew();
+    void lostLedgerWithoutBackupRecordsIsAsked_data();
+    void lostLedgerWithoutBackupRecordsIsAsked();
+    void lostLedgerWithOnlyDamagedBackupsEndsTheProgram();
     void backupWithoutLedgerNeverOffered();
     void backupDamagedSinceTurnsRed();
     void damagedNewestBackupSkippedAtLogin();
@@ -550,7 +553,8 @@ void TestBackupDialog::lostLedgerAtLoginOffersBackupWithRecords()
 }
 
 // A new user's ledger, deleted before anything was entered: there is nothing
-// to lose, and the login goes on as with a new ledger.
+// to lose; the login says which file is gone and goes on with a new ledger
+// when the family says so.
 void TestBackupDialog::missingLedgerWithoutRecordsStartsNew()
 {
     GuiFixture fx;
@@ -562,10 +566,90 @@ void TestBackupDialog::missingLedgerWithoutRecordsStartsNew()
     }
     QVERIFY(QFile::remove(ledger));
     Messages::clear();
+    Messages::setNextAnswer(true);
     auto w = fx.loggedIn();
     QCOMPARE(w->User.LoginState, int(LoginOk));
-    QCOMPARE(GuiFixture::texts(), QStringList());
+    QCOMPARE(GuiFixture::texts().size(), 1);
+    QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+    QVERIFY2(Messages::last().text.startsWith("账本文件不见了：\r\n" + QDir::toNativeSeparators(ledger)), qPrintable(Messages::last().text));
     QCOMPARE(ledgerRows(w.get()), 0);
+}
+
+void TestBackupDialog::lostLedgerWithoutBackupRecordsIsAsked_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("cut to 0 bytes, kept") << "truncate" << "账本文件是空的（0 字节）" << false;
+    QTest::newRow("cut to 0 bytes, new ledger") << "truncate" << "账本文件是空的（0 字节）" << true;
+    QTest::newRow("deleted, kept") << "delete" << "账本文件不见了" << false;
+    QTest::newRow("no record table, new ledger") << "drop" << "账本文件里没有记录表" << true;
+}
+
+// Records typed on the first day, whose only backup is the first login's
+// (made before the ledger existed), and the ledger lost the same day: no
+// backup brings them back, and the login never opens a new ledger over the
+// loss without a word. It names the file and asks; "否" ends the program
+// and leaves everything as it is, so the file can be put back from elsewhere.
+void TestBackupDialog::lostLedgerWithoutBackupRecordsIsAsked()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    QFETCH(bool, answer);
+    GuiFixture fx;
+    QString folder = preparedUser(fx, 3);
+    const QString ledger = folder + "lumb.sqlite";
+    QCOMPARE(LedgerBackup(folder).list().size(), 1);
+    QVERIFY(!LedgerBackup(folder).list().first().holdsLedger());
+    if (how == "delete") QVERIFY(QFile::remove(ledger));
+    if (how == "truncate") QVERIFY(QFile::resize(ledger, 0));
+    if (how == "drop") {
+        SqliteDb db(ledger, SqliteDb::Mode::Existing);
+        db.exec(SqlClause::Raw("DROP TABLE shouzhi"));
+    }
+    const bool existed = QFileInfo::exists(ledger);
+    const qint64 size = QFileInfo(ledger).size();
+    Messages::clear();
+    Messages::setNextAnswer(answer);
+    if (!answer) {
+        QVERIFY(loginRefused(fx));
+        QCOMPARE(QFileInfo::exists(ledger), existed);
+        QCOMPARE(QFileInfo(ledger).size(), size);
+        QCOMPARE(LedgerBackup(folder).list().size(), 1);
+    } else {
+        auto w = fx.loggedIn();
+        QCOMPARE(w->User.LoginState, int(LoginOk));
+        QCOMPARE(ledgerRows(w.get()), 0);
+    }
+    const Messages::Shown asked = Messages::shown().value(0);
+    QCOMPARE(asked.kind, Messages::Kind::Question);
+    QVERIFY2(asked.text.startsWith(said + "：\r\n" + QDir::toNativeSeparators(ledger) + "\r\n\r\n备份里没有含记录的账本"),
+             qPrintable(asked.text));
+    QVERIFY2(asked.text.contains("请选\"否\"关闭程序") && asked.text.endsWith("要从一个新的空账本开始吗？"), qPrintable(asked.text));
+}
+
+// A ledger gone while every backup with records was damaged since: the
+// program ends without a change, and the message says what is left to try
+// (there is no damaged ledger file to hand on).
+void TestBackupDialog::lostLedgerWithOnlyDamagedBackupsEndsTheProgram()
+{
+    GuiFixture fx;
+    const QString ledger = preparedUser(fx, 4, [](TfrmMain *w) {
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        const BackupInfo b = LedgerBackup(w->User.UserFolder).makeBackup("manual");
+        QFile f(b.folder + "lumb.sqlite");
+        if (f.open(QIODevice::ReadWrite) && f.seek(f.size() - 10)) f.write("xx");
+    }) + "lumb.sqlite";
+    QVERIFY(QFile::remove(ledger));
+    Messages::clear();
+    QVERIFY(loginRefused(fx));
+    QVERIFY(!QFileInfo::exists(ledger));
+    const QString said = Messages::last().text;
+    QVERIFY2(said.startsWith("账本文件不见了：\r\n" + QDir::toNativeSeparators(ledger) + "\r\n\r\n备份里有记录，但这些备份的文件都已损坏。"),
+             qPrintable(said));
+    QVERIFY2(said.contains("没有可以恢复的完好备份。程序将关闭；什么都没有改动；请把备份交给懂电脑的人") &&
+                 !said.contains("损坏的文件仍在原处"),
+             qPrintable(said));
 }
 
 // The first login's backup holds no ledger: listed as such, never offered,
@@ -622,6 +706,9 @@ void TestBackupDialog::backupDamagedSinceTurnsRed()
         QVERIFY(QTest::qWaitFor([&] { return !d->Checking(); }, 20000));
         QCoreApplication::processEvents();
         QCOMPARE(rowTexts(list, 0)[4], QStringLiteral("已损坏：文件 list.ini 已损坏或不见了"));
+        // Read whole in the list, not cut to "已损…" (a tool tip is out of a keyboard's reach).
+        const int needed = list->fontMetrics().horizontalAdvance(rowTexts(list, 0)[4]);
+        QVERIFY2(list->columnWidth(4) > needed, qPrintable(QStringLiteral("%1 <= %2").arg(list->columnWidth(4)).arg(needed)));
         QCOMPARE(list->topLevelItem(0)->foreground(0).color(), QColor(0xC0, 0x20, 0x10));
         QCOMPARE(rowTexts(list, 1)[4], QStringLiteral("完好"));
         QCOMPARE(list->currentItem(), list->topLevelItem(1));

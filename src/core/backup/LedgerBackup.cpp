@@ -424,7 +424,10 @@ QString LedgerBackup::copyToSecondFolder(const BackupInfo &made)
         syncFolder(target);
     } catch (const VeloraError &e) {
         QDir(part).removeRecursively();
-        return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, e.message());
+        // One sentence with its cause inside: the cause's own full stop goes.
+        QString cause = e.message();
+        while (cause.endsWith(u'。')) cause.chop(1);
+        return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, cause);
     }
     const qint64 now = ledgerRecords(databasePath());
     for (const BackupInfo &b : rotationVictims(backupsIn(target, true), now)) QDir(b.folder).removeRecursively();

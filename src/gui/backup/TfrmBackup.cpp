@@ -320,6 +320,8 @@ void TfrmBackup::checkDone(const QString &folder, const QStringList &problems)
     m_percent.remove(folder);
     for (int i = 0; i < m_list.size(); ++i)
         if (m_list[i].folder == folder) showRow(i);
+    // What a check found is read in the list itself, not cut short.
+    if (!problems.isEmpty()) lstBackups->resizeColumnToContents(4);
     // The backup offered turned out damaged: the next sound one is offered,
     // unless the user chose a row of their own.
     const BackupInfo *b = selected();
@@ -485,8 +487,19 @@ bool TfrmBackup::AtLogin(const TUser &user, QWidget *parent, const StatusLine &s
         return b.verified && (mode == LostLedger ? b.holdsRecords() : b.holdsLedger());
     };
     const QList<BackupInfo> all = problems.isEmpty() && lost.isEmpty() ? QList<BackupInfo>() : backup.listAll();
-    // A missing ledger of a user whose backups never held records is a new ledger.
-    if (!problems.isEmpty() || std::any_of(all.begin(), all.end(), candidate)) {
+    if (problems.isEmpty() && !lost.isEmpty() && !std::any_of(all.begin(), all.end(), candidate)) {
+        // No backup brings records back. A ledger missing at a user's first
+        // login is simply new; a ledger lost later (cut to nothing, deleted
+        // after the first backup) is never replaced by a new one without a word:
+        // the file may still be found elsewhere and put back.
+        if ((QFileInfo::exists(ledger) || !all.isEmpty()) &&
+            !Messages::question(parent, QStringLiteral("%1：\r\n%2\r\n\r\n备份里没有含记录的账本，没有可以恢复的记录。\r\n"
+                                                       "如果这个账本文件在别处还有一份（例如同步文件夹、U 盘或另一台电脑），"
+                                                       "请选\"否\"关闭程序，什么都不会改动；把它放回原处后再登录。\r\n\r\n"
+                                                       "要从一个新的空账本开始吗？")
+                                            .arg(lost, native(ledger))))
+            return false;
+    } else if (!problems.isEmpty() || !lost.isEmpty()) {
 
         // The backup offered is checked against its checksums first.
         Checks checked;
@@ -509,9 +522,10 @@ bool TfrmBackup::AtLogin(const TUser &user, QWidget *parent, const StatusLine &s
                                            .arg(native(ledger), found)
                                      : QStringLiteral("%1：\r\n%2\r\n\r\n备份里有记录，但这些备份的文件都已损坏。\r\n\r\n")
                                            .arg(lost, native(ledger));
-            Messages::warning(parent, head + QStringLiteral("没有可以恢复的完好备份。程序将关闭；损坏的文件仍在原处，没有被改动，"
-                                                            "请把它交给懂电脑的人修复。备份在：%1")
-                                                 .arg(native(backup.backupFolder())));
+            const QString what = mode == DamagedLedger ? QStringLiteral("损坏的文件仍在原处，没有被改动，请把它交给懂电脑的人修复。")
+                                                       : QStringLiteral("什么都没有改动；请把备份交给懂电脑的人，看能否从中找回记录。");
+            Messages::warning(parent, head + QStringLiteral("没有可以恢复的完好备份。程序将关闭；%1备份在：%2")
+                                                 .arg(what, native(backup.backupFolder())));
             return false;
         }
         const BackupInfo &b = all[offer];
@@ -522,7 +536,7 @@ bool TfrmBackup::AtLogin(const TUser &user, QWidget *parent, const StatusLine &s
                                           .arg(native(ledger), found, nameOf(b)));
         else
             Messages::warning(parent, QStringLiteral("%1：\r\n%2\r\n\r\n备份里还有你的记录，程序不会把它当作新账本打开。\r\n"
-                                                     "请在接下来的\"备份与恢复\"窗口中恢复最新的含记录的完好备份：\r\n%3\r\n%4（已经选中）。")
+                                                     "请在接下来的\"备份与恢复\"窗口中恢复最新的含记录的完好备份（已经选中）：\r\n%3\r\n%4")
                                           .arg(lost, native(ledger), nameOf(b), native(b.folder)));
         TfrmBackup dialog(user, parent, mode, checked);
         dialog.m_status = status;
