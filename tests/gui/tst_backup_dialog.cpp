@@ -852,6 +852,8 @@ void TestBackupDialog::readOnlyUserFolderSaidAtLogin()
     // The ledger is there to read; no second box about the day's backup.
     QCOMPARE(gridRows(w.get()), 2);
     for (const Messages::Shown &m : Messages::shown()) QVERIFY2(!m.text.contains("自动备份没有成功"), qPrintable(m.text));
+    // Said once: nothing the login writes by itself adds an error box of its own.
+    for (const Messages::Shown &m : Messages::shown()) QVERIFY2(m.kind != Messages::Kind::Error, qPrintable(m.text));
 }
 
 QTEST_MAIN(TestBackupDialog)

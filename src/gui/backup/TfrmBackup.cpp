@@ -261,7 +261,15 @@ void TfrmBackup::updateButtons()
     btnBackupNow->setEnabled(m_mode == Normal);
 }
 
-bool TfrmBackup::Checking() const { return m_checker && !m_checker->isFinished(); }
+bool TfrmBackup::Checking() const
+{
+    if (!m_checker) return false;
+    // Still reading, or done with results on their way to the list: until
+    // every backup checked shows its result.
+    for (const BackupInfo &b : m_list)
+        if (b.verified && !m_checks.contains(b.folder)) return true;
+    return false;
+}
 
 void TfrmBackup::startChecks()
 {

@@ -88,7 +88,9 @@ void FundView::loggedIn()
     // The flag says what this run's memory holds. A run that ended without
     // closing its window (a crash, a power cut) left it true; believed, it
     // would keep the list unloaded and every name lookup empty.
-    WriteCsv2Array(m_host.user().MyIni, false);
+    // Written only when it changes: a login to a read-only folder, already
+    // said at login, shows no second box for it.
+    if (ReadCsv2Array(m_host.user().MyIni)) WriteCsv2Array(m_host.user().MyIni, false);
 }
 
 void FundView::requery()
