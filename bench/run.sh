@@ -11,6 +11,9 @@ echo
 echo "== ledger view =="
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_view "$@"
 echo
+echo "== income and expense trends =="
+build/bench/bench_trend "$@"
+echo
 echo "== budgets and account balances =="
 build/bench/bench_accounts
 echo "== change history =="

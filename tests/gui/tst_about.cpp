@@ -169,7 +169,7 @@ void TestAbout::groupBarCommandsWork()
     // only ones left off.
     QStringList registered;
     for (View *v : w->Views()) registered << v->openCommand();
-    const QStringList viewCommands{"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans",
+    const QStringList viewCommands{"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrend", "actFuncTrans",
                                    "actFuncBudget", "actFuncPrice", "actFuncFund", "actFundList"};
     auto *bar = Find<QToolBox>(w.get(), "barMain");
     QStringList items;

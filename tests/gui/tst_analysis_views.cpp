@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -71,6 +73,16 @@ private slots:
     void pieOfManyDays();
     void barMarksFitAboveTheBars();
     void chartTools();
+    void everyNameUnderTheBars_data();
+    void everyNameUnderTheBars();
+    void figuresInAmountFormat();
+    void namesAreText_data();
+    void namesAreText();
+    void datesInTimeOrder();
+    void pieSharesAndSmallSlices();
+    void chartWindowSizeRemembered();
+    void shareOfTheSelectedRow();
+    void annualSubtotalRowApart();
     void szkToolbarLayoutSavedAndRestored();
     void annualToolbarAndOpening();
     void annualEdgeCases();
@@ -121,6 +133,36 @@ private:
     {
         QStringList out;
         for (QAction *a : bar->actions()) out << bar->widgetForAction(a)->objectName();
+        return out;
+    }
+    /// The texts the chart shows now, as a reader sees them (plain text of
+    /// every visible text item of the chart's scene), once it is laid out.
+    static QStringList chartTexts(TfrmChart *d)
+    {
+        QTest::qWait(50);
+        QApplication::processEvents();
+        QStringList out;
+        for (QGraphicsItem *item : d->chart()->scene()->items()) {
+            auto *t = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            if (t && t->isVisible() && !t->toPlainText().isEmpty()) out << t->toPlainText();
+        }
+        return out;
+    }
+    /// Visible text items whose parent is of the chart's class `owner` (PieSliceItem …).
+    static QList<QGraphicsTextItem *> textItemsOf(TfrmChart *d, const char *owner)
+    {
+        QList<QGraphicsTextItem *> out;
+        for (QGraphicsItem *item : d->chart()->scene()->items()) {
+            auto *t = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            if (!t || !t->isVisible()) continue;
+            // The nearest object among its parents is the chart's item that owns it.
+            for (QGraphicsItem *p = t->parentItem(); p; p = p->parentItem()) {
+                if (const QGraphicsObject *o = p->toGraphicsObject()) {
+                    if (QByteArray(o->metaObject()->className()).endsWith(owner)) out << t;
+                    break;
+                }
+            }
+        }
         return out;
     }
     static void save(QWidget *w, const QString &name)
@@ -505,7 +547,9 @@ void TestAnalysisViews::chartSeries()
                 QCOMPARE(set->count(), 3);
                 QCOMPARE(set->at(0), 1537.3);
                 QCOMPARE(set->at(1), 24.71);
-                QVERIFY(d->barseries1->isLabelsVisible());
+                // Value marks above the bars, as amounts.
+                QTRY_COMPARE(d->ValueMarks().size(), 3);
+                QCOMPARE(d->ValueMarks()[0]->toPlainText(), QStringLiteral("1,537.30"));
                 QCOMPARE(d->barseries1->barSets()[0]->pen().style(), Qt::SolidLine);
                 QCOMPARE(d->axisX->categoriesLabels(), (QStringList{"餐饮", "通讯", "交通"}));
                 // Each bar its own colour, once the chart is laid out and drawn.
@@ -518,12 +562,14 @@ void TestAnalysisViews::chartSeries()
             } else if (t == 4001) {
                 QCOMPARE(d->pieSeries1->count(), 3);
                 QCOMPARE(d->pieSeries1->slices()[0]->value(), 1537.3);
-                QCOMPARE(d->pieSeries1->slices()[0]->label(), QStringLiteral("1,537.30"));
-                QVERIFY(d->pieSeries1->slices()[1]->isLabelVisible());
+                QCOMPARE(d->pieSeries1->slices()[0]->label(), QStringLiteral("餐饮 1,537.30 (98.1%)"));
+                QVERIFY(d->pieSeries1->slices()[0]->isLabelVisible());
+                // 1.6 per cent: named in the legend alone.
+                QVERIFY(!d->pieSeries1->slices()[1]->isLabelVisible());
                 QVERIFY(d->pieSeries1->slices()[0]->brush().gradient()->type() == QGradient::RadialGradient);
                 QVERIFY(d->pieSeries1->slices()[0]->brush() != d->pieSeries1->slices()[1]->brush());
                 QVERIFY(d->chart()->legend()->isVisible());
-                QCOMPARE(d->chart()->legend()->markers(d->pieSeries1)[2]->label(), QStringLiteral("交通"));
+                QCOMPARE(d->chart()->legend()->markers(d->pieSeries1)[2]->label(), QStringLiteral("交通 5.00 (0.3%)"));
                 QCOMPARE(d->focusWidget(), d->btnPie);
             } else {
                 QCOMPARE(d->lineSeries1->points(), (QList<QPointF>{{0, 1537.3}, {1, 24.71}, {2, 5}}));
@@ -581,7 +627,8 @@ void TestAnalysisViews::chartDefaultsAndAssigneeTitle()
     WriteIniString(w->User.ChartIni, "chart_3500", "YValues", "money");
     OnModal<TfrmChart>([&](TfrmChart *d) {
         QCOMPARE(d->PointLabels(), (QStringList{"1", "2", "3", "4", "5", "6"}));
-        QCOMPARE(d->PointValues().front(), 5.0);
+        // The days in time order: 2010-12-31 first.
+        QCOMPARE(d->PointValues().front(), 7.0);
         d->close();
     });
     szk(w.get())->ShowChart();
@@ -752,7 +799,8 @@ void TestAnalysisViews::barMarksFitAboveTheBars()
         QVERIFY(d->barseries1->isVisible());
         QTRY_VERIFY(d->chart()->plotArea().height() > 0);
         QTRY_COMPARE(d->barseries1->labelsAngle(), -90.0);
-        QVERIFY(d->barseries1->isLabelsVisible());
+        QTRY_COMPARE(d->MarkAngle(), -90);
+        QTRY_COMPARE(d->ValueMarks().size(), 24);
         const QFontMetrics fm(d->barseries1->barSets()[0]->labelFont());
         const double hi = d->PointValues().back();
         const double mark = fm.horizontalAdvance(QString::number(hi, 'g', 15));
@@ -827,6 +875,297 @@ void TestAnalysisViews::chartTools()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
+void TestAnalysisViews::everyNameUnderTheBars_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("count");
+    QTest::newRow("12 names, bars") << 4000 << 12;
+    QTest::newRow("12 names, line") << 4002 << 12;
+    QTest::newRow("60 names, bars") << 4000 << 60;
+}
+
+void TestAnalysisViews::everyNameUnderTheBars()
+{
+    // Every sub-category is named under its bar in the window as it opens,
+    // the tallest one too: on their side, or the chart widens and scrolls.
+    QFETCH(int, type);
+    QFETCH(int, count);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral("日常开销第%1类").arg(i + 1);
+        add(w.get(), "2011-09-01", "支出", names.back(), QString::number(100 + i * 37.5));
+    }
+    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", type);
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QTRY_VERIFY(d->chart()->plotArea().width() > 0);
+        QCOMPARE(d->axisX->categoriesLabels().size(), count);
+        const QStringList texts = chartTexts(d);
+        save(d, QStringLiteral("chart-%1-names-%2").arg(count).arg(type));
+        for (const QString &n : names) QVERIFY2(texts.contains(n), qPrintable(n + " is not shown: " + texts.join(" | ")));
+        // No two names drawn over each other.
+        QList<QRectF> rects;
+        for (QGraphicsItem *item : d->chart()->scene()->items()) {
+            auto *t = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            if (t && t->isVisible() && names.contains(t->toPlainText())) rects << t->sceneBoundingRect();
+        }
+        QCOMPARE(rects.size(), count);
+        std::sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        for (int i = 1; i < rects.size(); ++i) QVERIFY(!rects[i].intersects(rects[i - 1]));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
+void TestAnalysisViews::figuresInAmountFormat()
+{
+    // The value marks and the axis figures read as amounts: 43,689.81.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    add(w.get(), "2011-09-01", "支出", "装修", "43689.81");
+    add(w.get(), "2011-09-01", "支出", "餐饮", "113.8488");
+    add(w.get(), "2011-09-01", "支出", "交通", "2500");
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QTRY_VERIFY(d->chart()->plotArea().width() > 0);
+        for (int type : {4000, 4002}) {
+            d->SetSeriesType(type);
+            const QStringList texts = chartTexts(d);
+            if (type == 4000) {
+                QVERIFY2(texts.contains("43,689.81"), qPrintable(texts.join(" | ")));
+                QVERIFY(texts.contains("113.85"));
+                QVERIFY(texts.contains("2,500.00"));
+            }
+            // Every figure drawn, marks and axis alike: amounts with separators, two decimals.
+            static const QRegularExpression figure(QStringLiteral("^[-+0-9.,Ee]+$"));
+            static const QRegularExpression amount(QStringLiteral("^-?\\d{1,3}(,\\d{3})*\\.\\d\\d$"));
+            int figures = 0;
+            bool thousands = false;
+            for (const QString &t : texts) {
+                if (!figure.match(t).hasMatch()) continue;
+                ++figures;
+                QVERIFY2(amount.match(t).hasMatch(), qPrintable(t));
+                thousands |= t.contains(u',');
+            }
+            QVERIFY(figures >= 3);
+            QVERIFY(thousands);
+        }
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
+void TestAnalysisViews::namesAreText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("bar") << 4000;
+    QTest::newRow("pie") << 4001;
+    QTest::newRow("line") << 4002;
+}
+
+void TestAnalysisViews::namesAreText()
+{
+    // A sub-category 衣服<童装> and an assignee R&D<宝宝> show as typed, in
+    // the title, the axis, the marks and the legend.
+    QFETCH(int, type);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    AppendToList("R&D<宝宝>", "shouzhi", w->User.ListIni, "applyto");
+    add(w.get(), "2011-09-01", "支出", "衣服<童装>", "300", "现金", "R&D<宝宝>");
+    add(w.get(), "2011-09-02", "支出", "A&B", "200", "现金", "R&D<宝宝>");
+    add(w.get(), "2011-09-03", "支出", "<b>粗</b>", "100", "现金", "R&D<宝宝>");
+    WriteIniInteger(w->User.ChartIni, "chart_3505", "SeriesType", type);
+    w->Action("actFuncSZKind")->trigger();
+    QMenu *menu = Find<QMenu>(w.get(), "mnuApplytoZhichuSubkind");
+    QAction *item = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->data().toString() == "R&D<宝宝>") item = a;
+    QVERIFY(item);
+    item->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QTRY_VERIFY(d->chart()->plotArea().width() > 0);
+        const QStringList texts = chartTexts(d);
+        QVERIFY2(texts.contains(QStringLiteral("按分配到的支出子类-R&D<宝宝>")), qPrintable(texts.join(" | ")));
+        if (type == 4001) {
+            QVERIFY(texts.contains(QStringLiteral("衣服<童装> 300.00 (50.0%)")));
+            QVERIFY(texts.contains(QStringLiteral("<b>粗</b> 100.00 (16.7%)")));
+            QVERIFY(texts.contains(QStringLiteral("A&B 200.00 (33.3%)")));
+        } else {
+            for (const QString &n : {QStringLiteral("衣服<童装>"), QStringLiteral("A&B"), QStringLiteral("<b>粗</b>")})
+                QVERIFY2(texts.contains(n), qPrintable(n + " missing in " + texts.join(" | ")));
+        }
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
+void TestAnalysisViews::datesInTimeOrder()
+{
+    // The grid of a date analysis runs by amount; its chart runs by date.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    add(w.get(), "2011-09-03", "支出", "餐饮", "5");
+    add(w.get(), "2011-09-01", "支出", "餐饮", "30");
+    add(w.get(), "2011-09-04", "支出", "餐饮", "1");
+    add(w.get(), "2011-09-02", "支出", "餐饮", "12");
+    w->Action("actFuncSZKind")->trigger();
+    const int dateCol = szkGrid(w.get())->columnIndex("date");
+    QCOMPARE(szkGrid(w.get())->cellText(0, dateCol), QStringLiteral("2011-09-04")); // the smallest amount first
+    for (int type : {4002, 4000}) {
+        WriteIniInteger(w->User.ChartIni, "chart_3500", "SeriesType", type);
+        bool ran = false;
+        OnModal<TfrmChart>([&](TfrmChart *d) {
+            ran = true;
+            const QStringList days{"2011-09-01", "2011-09-02", "2011-09-03", "2011-09-04"};
+            QCOMPARE(d->PointLabels(), days);
+            QCOMPARE(d->PointValues(), (QList<double>{30, 12, 5, 1}));
+            QCOMPARE(d->axisX->categoriesLabels(), days);
+            if (type == 4002)
+                QCOMPARE(d->lineSeries1->points(), (QList<QPointF>{{0, 30}, {1, 12}, {2, 5}, {3, 1}}));
+            else QCOMPARE(d->barseries1->barSets()[0]->at(0), 30.0);
+            d->close();
+        });
+        szk(w.get())->ShowChart();
+        QVERIFY(ran);
+    }
+}
+
+void TestAnalysisViews::pieSharesAndSmallSlices()
+{
+    // Each slice with its amount and share; slices below 2 % named in the
+    // legend alone, and no two labels over each other.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    add(w.get(), "2011-09-01", "支出", "餐饮", "1234");
+    add(w.get(), "2011-09-01", "支出", "房租", "3000");
+    add(w.get(), "2011-09-01", "支出", "交通", "1000");
+    for (int i = 0; i < 6; ++i) add(w.get(), "2011-09-01", "支出", QStringLiteral("零碎%1").arg(i + 1), "3.5");
+    for (int i = 0; i < 4; ++i) add(w.get(), "2011-09-01", "支出", QStringLiteral("小项%1").arg(i + 1), "130");
+    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", 4001);
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        // The whole: 1234 + 3000 + 1000 + 21 + 520 = 5775.
+        QCOMPARE(TfrmChart::SliceText("餐饮", 1234, 1234 / 5775.0), QStringLiteral("餐饮 1,234.00 (21.4%)"));
+        QTRY_VERIFY(d->chart()->plotArea().width() > 0);
+        QPieSlice *food = nullptr;
+        int labelled = 0;
+        for (QPieSlice *s : d->pieSeries1->slices()) {
+            if (s->label().startsWith(QStringLiteral("餐饮"))) food = s;
+            if (s->label().startsWith(QStringLiteral("零碎"))) QVERIFY(!s->isLabelVisible());
+            labelled += s->isLabelVisible();
+        }
+        QVERIFY(food);
+        QCOMPARE(food->label(), QStringLiteral("餐饮 1,234.00 (21.4%)"));
+        QVERIFY(food->isLabelVisible());
+        QVERIFY(labelled >= 3);
+        // Every slice in the legend, with its share.
+        QVERIFY(d->chart()->legend()->isVisible());
+        QStringList legend;
+        for (QLegendMarker *m : d->chart()->legend()->markers(d->pieSeries1)) legend << m->label();
+        QCOMPARE(legend.size(), 13);
+        QVERIFY(legend.contains(QStringLiteral("零碎1 3.50 (0.1%)")));
+        QVERIFY(legend.contains(QStringLiteral("房租 3,000.00 (51.9%)")));
+        // The labels drawn do not overlap.
+        QTest::qWait(100);
+        const QList<QGraphicsTextItem *> labels = textItemsOf(d, "PieSliceItem");
+        QVERIFY(labels.size() >= 3);
+        for (int i = 0; i < labels.size(); ++i)
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels[i]->sceneBoundingRect().intersects(labels[j]->sceneBoundingRect()),
+                         qPrintable(labels[i]->toPlainText() + " over " + labels[j]->toPlainText()));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
+void TestAnalysisViews::chartWindowSizeRemembered()
+{
+    // The chart window opens at the size it was left at, kept in my.ini;
+    // chart.ini stays as it is.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    const QByteArray before = [&] { QFile f(w->User.ChartIni); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    w->Action("actFuncSZKind")->trigger();
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        QCOMPARE(d->size(), QSize(734, 481));
+        d->resize(780, 560);
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QCOMPARE(ReadIniInteger(w->User.MyIni, "chart", "Width", 0), 780);
+    QCOMPARE(ReadIniInteger(w->User.MyIni, "chart", "Height", 0), 560);
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        QCOMPARE(d->size(), QSize(780, 560));
+        d->close();
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+    QFile f(w->User.ChartIni);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestAnalysisViews::shareOfTheSelectedRow()
+{
+    // The category analysis names the selected row's share of the total in the status bar.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    // 交通 5, 通讯 24.71, 餐饮 1537.30: the whole 1567.01.
+    StoreGridView *view = szk(w.get())->gridView();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：1.6%（24.71 / 合计 1,567.01）"));
+    view->setCurrentIndex(view->model()->index(2, 1));
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：98.1%（1,537.30 / 合计 1,567.01）"));
+}
+
+void TestAnalysisViews::annualSubtotalRowApart()
+{
+    // The "小计" row stands apart from the alternating colours of the rows above it.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncMAK")->trigger();
+    QAbstractItemModel *m = mak(w.get())->gridView()->model();
+    const int sub = mak(w.get())->gridView()->grid()->columnIndex("subkind");
+    const int last = m->rowCount() - 1;
+    QVERIFY(last >= 2);
+    QCOMPARE(m->data(m->index(last, sub), Qt::DisplayRole).toString(), QStringLiteral("小计"));
+    const QColor subtotal = m->data(m->index(last, sub), Qt::BackgroundRole).value<QColor>();
+    QVERIFY(subtotal.isValid());
+    for (int r = 0; r < last; ++r) {
+        const QVariant c = m->data(m->index(r, sub), Qt::BackgroundRole);
+        QVERIFY(!c.isValid() || c.value<QColor>() != subtotal);
+        QCOMPARE(c.isValid(), r % 2 == 0);
+    }
+    // Whether it falls on an odd or an even row.
+    AppendToList("新的子类", "shouzhi", w->User.ListIni, "zhichu");
+    Find<QAction>(w.get(), "actMakZhichu")->trigger();
+    QCOMPARE(m->data(m->index(m->rowCount() - 1, sub), Qt::BackgroundRole).value<QColor>(), subtotal);
+}
+
 void TestAnalysisViews::szkToolbarLayoutSavedAndRestored()
 {
     GuiFixture fx;
@@ -874,8 +1213,9 @@ void TestAnalysisViews::annualToolbarAndOpening()
     GuiFixture fx;
     auto w = fx.loggedIn();
     auto *bar = Find<QToolBar>(w.get(), "RzToolbar3");
-    QCOMPARE(controlNames(bar), (QStringList{"btnMakZhichu", "btnMakShouru", "RzToolButton7", "RzToolButton8", "spacerMak",
-                                             "lblMAKYear", "spinMAKYear"}));
+    QCOMPARE(controlNames(bar), (QStringList{"btnMakZhichu", "btnMakShouru", "RzToolButton7", "RzToolButton8",
+                                             "btnMakExportPDF", "spacerMak", "lblMAKYear", "spinMAKYear"}));
+    QCOMPARE(Find<QToolButton>(w.get(), "btnMakExportPDF")->defaultAction(), w->Action("actFuncExportPDF"));
     QCOMPARE(Find<QToolButton>(w.get(), "btnMakZhichu")->defaultAction()->text(), QStringLiteral("支出年度分析"));
     QCOMPARE(Find<QToolButton>(w.get(), "btnMakShouru")->defaultAction()->objectName(), QStringLiteral("actMakShouru"));
     QCOMPARE(Find<QToolButton>(w.get(), "RzToolButton7")->defaultAction(), w->Action("actFuncPrintPreview"));
@@ -1153,13 +1493,20 @@ void TestAnalysisViews::screens()
         });
         szk(w.get())->ShowChart();
     }
-    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", 4001);
-    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
-    OnModal<TfrmChart>([&](TfrmChart *d) {
-        save(d, "chart-pie-categories");
-        d->close();
-    });
-    szk(w.get())->ShowChart();
+    // A dozen sub-categories with a name like 衣服<童装>, each kind of chart.
+    for (int i = 0; i < 12; ++i)
+        add(w.get(), "2011-09-10", "支出", i == 3 ? QStringLiteral("衣服<童装>") : QStringLiteral("日常开销%1").arg(i + 1),
+            QString::number(30 + i * i * 41.25));
+    for (int type : {4000, 4001, 4002}) {
+        WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", type);
+        Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+        OnModal<TfrmChart>([&](TfrmChart *d) {
+            QTest::qWait(200);
+            save(d, QString("chart-categories-%1").arg(type));
+            d->close();
+        });
+        szk(w.get())->ShowChart();
+    }
     w->Action("actFuncMAK")->trigger();
     auto *grid = Find<FrozenColumnsGridView>(w.get(), "grdMak");
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());

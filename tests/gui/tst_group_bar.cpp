@@ -59,7 +59,8 @@ void TestGroupBar::tabReachesTheOpenGroupsCommands()
     start->setFocus();
     QTRY_VERIFY(start->hasFocus());
     QCOMPARE(commandsByTab(), (QStringList{"btnBar_actFuncShouZhi", "btnBar_actFuncSZKind", "btnBar_actFuncMAK",
-                                           "btnBar_actFuncTrans", "btnBar_actFuncBudget", "btnBar_actFuncPrice"}));
+                                           "btnBar_actFuncTrend", "btnBar_actFuncTrans", "btnBar_actFuncBudget",
+                                           "btnBar_actFuncPrice"}));
     bar->setCurrentIndex(2);
     QCOMPARE(commandsByTab(), (QStringList{"btnBar_actFuncSetup", "btnBar_actFuncNewUser"}));
 }

@@ -5,6 +5,7 @@
 #include "print/GridReport.h"
 #include "print/PrintService.h"
 #include "print/TfrmPrintPreview.h"
+#include "store/SqliteDb.h"
 #include "store/StoreGrid.h"
 #include "views/ShouZhiView.h"
 #include "widgets/StoreGridView.h"
@@ -19,6 +20,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include "settings/IniFile.h"
 
 // Paper copies of the grids: printed to PDF files and read back, the preview
 // paged through, a long job cancelled.
@@ -52,10 +55,16 @@ class TestPrint : public QObject {
         s.Connection().begin();
         for (int i = 0; i < rows; ++i) {
             const bool income = i % 10 == 0;
+            // Every column in use somewhere, so that none is left out as empty.
             StoreFixture::addLedger(s, QDate(2026, 1, 1).addDays(i % 300).toString("yyyy-MM-dd"), income ? "收入" : "支出",
                                     income ? "工资" : "餐饮", income ? "12345.6" : QString::number(10 + i % 50) + ".5",
-                                    QStringLiteral("第%1笔").arg(i + 1));
+                                    QStringLiteral("第%1笔").arg(i + 1), QStringLiteral("信用卡"), QStringLiteral("全家"),
+                                    i % 7 == 0 ? QStringLiteral("美元") : QString(), QStringLiteral("手工"));
         }
+        // The card and the marks too: the grid is wider than a sheet.
+        s.Connection().exec(SqlClause::Raw(QStringLiteral(
+            "UPDATE shouzhi SET cartype='招商银行信用卡', mark1='家庭开支标记', mark2='第二个标记', mark3='报销', "
+            "mark4='已核对'")));
         s.Connection().commit();
         static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi))->ShowAll();
     }
@@ -71,6 +80,11 @@ private slots:
     void anyRegisteredView();
     void everyViewOfTheProgram_data();
     void everyViewOfTheProgram();
+    void keyColumnsOnEveryBand();
+    void emptyColumnsLeftOut();
+    void periodAndTotals();
+    void exportPdf();
+    void exportPdfFromPreview();
 };
 
 void TestPrint::ledgerPrintedToPdf()
@@ -294,9 +308,12 @@ void TestPrint::everyViewOfTheProgram()
     QVERIFY2(text.contains(w->windowTitle()), qPrintable(text));
     // Every caption the grid shows is on paper.
     QVERIFY(shown->model()->columnCount() > 0);
+    // Every caption the grid shows is on paper, but for columns empty in every row.
+    const QStringList empty = GridReport(shown, w->windowTitle(), QDateTime()).emptyColumns();
     for (int c = 0; c < shown->model()->columnCount(); ++c) {
         if (shown->isColumnHidden(c)) continue;
         const QString caption = shown->model()->headerData(c, Qt::Horizontal).toString();
+        if (empty.contains(caption)) continue;
         QVERIFY2(text.contains(caption), qPrintable(caption + " missing:\n" + text));
     }
     // And the first row as the grid shows it (formats included).
@@ -307,6 +324,172 @@ void TestPrint::everyViewOfTheProgram()
         QVERIFY2(text.contains(cell), qPrintable(cell + " missing:\n" + text));
     }
     QVERIFY(pdfPages(pdf) >= 1);
+}
+
+void TestPrint::keyColumnsOnEveryBand()
+{
+    // A ledger too wide for the sheet: the pages beside the first repeat 序号
+    // and 日期, so each figure there has its row.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 60);
+    QTemporaryDir out;
+    const QString pdf = out.filePath("ledger.pdf");
+    PrintService::setNextOutputFile(pdf);
+    w->Action("actFuncPrint")->trigger();
+    QPrinter printer(QPrinter::HighResolution);
+    GridReport::SetupPrinter(printer);
+    GridReport report(ledger(w.get())->grid(), w->windowTitle(), QDateTime::currentDateTime());
+    report.layout(&printer, printer.paperRect(QPrinter::DevicePixel));
+    QVERIFY(report.bandCount() >= 2);
+    QCOMPARE(pdfPages(pdf), report.pageCount());
+    for (int b = 1; b < report.bandCount(); ++b) {
+        const QStringList captions = report.bandCaptions(b);
+        QCOMPARE(captions.mid(0, 2), (QStringList{"序号", "日期"}));
+        // Paper: the page of this band for the first rows names the rows.
+        const QString page = pdfText(pdf, b + 1);
+        for (const char *t : {"序号", "日期", "2026-01-01", "2026-01-02"})
+            QVERIFY2(page.contains(QString::fromUtf8(t)), qPrintable(QString::fromUtf8(t) + " missing:\n" + page));
+        // And its own columns, each only once over the bands.
+        QVERIFY(captions.size() > 2);
+        for (const QString &c : captions.mid(2)) QVERIFY(!report.bandCaptions(0).contains(c));
+    }
+}
+
+void TestPrint::emptyColumnsLeftOut()
+{
+    // Columns empty in every row (no card, no marks, no foreign currency)
+    // are not printed; the others keep their order.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    TMoney &s = w->ShouZhiStore;
+    StoreFixture::addLedger(s, "2026-12-01", "支出", "餐饮", "20", "午饭");
+    StoreFixture::addLedger(s, "2026-12-02", "收入", "工资", "8000", "十二月");
+    ledger(w.get())->ShowAll();
+    StoreGridView *grid = ledger(w.get())->grid();
+    GridReport report(grid, "t", QDateTime::currentDateTime());
+    QPrinter printer(QPrinter::HighResolution);
+    GridReport::SetupPrinter(printer);
+    report.layout(&printer, printer.paperRect(QPrinter::DevicePixel));
+    for (const char *c : {"卡种", "外币", "汇率", "外币金额", "分配到", "来源"})
+        QVERIFY2(report.emptyColumns().contains(QString::fromUtf8(c)), qPrintable(report.emptyColumns().join(",")));
+    // What prints fits one band, in the grid's order.
+    QCOMPARE(report.bandCount(), 1);
+    QStringList shownOrder;
+    for (int v = 0; v < grid->horizontalHeader()->count(); ++v) {
+        const int c = grid->horizontalHeader()->logicalIndex(v);
+        if (grid->isColumnHidden(c)) continue;
+        const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+        if (!report.emptyColumns().contains(caption)) shownOrder << caption;
+    }
+    QCOMPARE(report.bandCaptions(0), shownOrder);
+    for (const char *c : {"序号", "日期", "金额", "说明"}) QVERIFY(shownOrder.contains(QString::fromUtf8(c)));
+    QTemporaryDir out;
+    PrintService::setNextOutputFile(out.filePath("a.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    QCOMPARE(pdfPages(out.filePath("a.pdf")), 1);
+    QVERIFY(!pdfText(out.filePath("a.pdf")).contains(QStringLiteral("卡种")));
+    // One record with a foreign currency brings its group back.
+    StoreFixture::addLedger(s, "2026-12-03", "支出", "餐饮", "30", "晚饭", "现金", QString(), "美元");
+    ledger(w.get())->ShowAll();
+    GridReport again(grid, "t", QDateTime::currentDateTime());
+    QVERIFY(!again.emptyColumns().contains(QStringLiteral("外币")));
+    QVERIFY(!again.emptyColumns().contains(QStringLiteral("外币金额")));
+    QVERIFY(again.emptyColumns().contains(QStringLiteral("卡种")));
+}
+
+void TestPrint::periodAndTotals()
+{
+    // The heading names the period shown and every page's foot the panes' totals.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 130);
+    QTemporaryDir out;
+    PrintService::setNextOutputFile(out.filePath("all.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    const int pages = pdfPages(out.filePath("all.pdf"));
+    QVERIFY(pages >= 2);
+    const QString income = Find<QLabel>(w.get(), "panShouru")->text();
+    QVERIFY(income.startsWith(QStringLiteral("收入: ")));
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = pdfText(out.filePath("all.pdf"), p);
+        for (const QString &t : {QStringLiteral("日期：全部"), income, Find<QLabel>(w.get(), "panZhichu")->text(),
+                                 Find<QLabel>(w.get(), "panYuE")->text()})
+            QVERIFY2(page.contains(t), qPrintable(t + " missing on page " + QString::number(p) + ":\n" + page));
+    }
+    // A month of the ledger: its range in the heading, its totals in the foot.
+    ledger(w.get())->QuickRange(1001); // January of this year
+    const QString range = Find<QLabel>(w.get(), "lblDateRange")->text();
+    QVERIFY(range.contains(QStringLiteral("2026-01-01")));
+    PrintService::setNextOutputFile(out.filePath("month.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    const QString month = pdfText(out.filePath("month.pdf"), 1);
+    QVERIFY2(month.contains(range), qPrintable(range + " missing:\n" + month));
+    QVERIFY(month.contains(Find<QLabel>(w.get(), "panZhichu")->text()));
+    // The annual analysis: its year and its panes.
+    w->Action("actFuncMAK")->trigger();
+    PrintService::setNextOutputFile(out.filePath("year.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    const QString year = pdfText(out.filePath("year.pdf"));
+    QVERIFY2(year.contains(QStringLiteral("期间：2026年")), qPrintable(year));
+    QVERIFY(year.contains(Find<QLabel>(w.get(), "panShouru")->text()));
+}
+
+void TestPrint::exportPdf()
+{
+    // 导出PDF writes the printout through the PDF output, where the file dialog says.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 30);
+    QTemporaryDir out;
+    QAction *pdf = w->Action("actFuncExportPDF");
+    QVERIFY(pdf->isEnabled());
+    QCOMPARE(pdf->text(), QStringLiteral("导出PDF"));
+    FileDialogs::setNextFileName(out.filePath("十二月"));
+    pdf->trigger();
+    const QString file = out.filePath("十二月.pdf");
+    QVERIFY(QFileInfo::exists(file));
+    const QString text = pdfText(file);
+    for (const QString &t : {w->windowTitle(), QStringLiteral("序号"), QStringLiteral("第30笔"), QStringLiteral("日期：全部"),
+                             Find<QLabel>(w.get(), "panShouru")->text()})
+        QVERIFY2(text.contains(t), qPrintable(t + " missing:\n" + text));
+    QCOMPARE(Messages::last().kind, Messages::Kind::Information);
+    QVERIFY(Messages::last().text.contains(QStringLiteral("十二月.pdf")));
+    QCOMPARE(ReadIniString(w->User.MyIni, "Export", "PdfPath", ""), QFileInfo(file).absolutePath());
+    // Cancelled: nothing written, nothing said.
+    Messages::clear();
+    pdf->trigger();
+    QVERIFY(Messages::shown().isEmpty());
+    // A folder that cannot be written: a warning, no half file.
+    FileDialogs::setNextFileName(out.filePath("no/such/folder/x.pdf"));
+    pdf->trigger();
+    QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+    QCOMPARE(Messages::last().text, QStringLiteral("PDF文件导出失败，请检查导出路径是否可以写入。"));
+    QVERIFY(!QFileInfo::exists(out.filePath("no/such/folder/x.pdf")));
+}
+
+void TestPrint::exportPdfFromPreview()
+{
+    // Beside 打印 in the preview: the pages as shown, turned sideways too.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    fillLedger(w.get(), 30);
+    QTemporaryDir out;
+    bool ran = false;
+    OnModal<TfrmPrintPreview>([&](TfrmPrintPreview *d) {
+        ran = true;
+        d->findChild<QAction *>("actPreviewLandscape")->trigger();
+        FileDialogs::setNextFileName(out.filePath("wide.pdf"));
+        d->findChild<QAction *>("actPreviewExportPDF")->trigger();
+        d->reject();
+    });
+    w->Action("actFuncPrintPreview")->trigger();
+    QVERIFY(ran);
+    const QString file = out.filePath("wide.pdf");
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(run("pdfinfo", {file}).contains(QStringLiteral("landscape")) ||
+            run("pdfinfo", {file}).contains(QStringLiteral("842 x 595")));
+    QVERIFY(pdfText(file).contains(QStringLiteral("第30笔")));
 }
 
 QTEST_MAIN(TestPrint)

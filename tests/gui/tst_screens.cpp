@@ -3,8 +3,14 @@
 #include "app/Clock.h"
 #include "dialogs/TfrmShouZhiInput.h"
 #include "views/ShouZhiView.h"
+#include "views/View.h"
 
 #include <QAction>
+#include <QTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include "store/StoreGrid.h"
+#include "widgets/StoreGridView.h"
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
@@ -27,6 +33,10 @@ class TestScreens : public QObject {
 private slots:
     void chineseFontInstalled();
     void ledgerScreens();
+    void windowFont_data();
+    void windowFont();
+    void noteTakesSpareWidth();
+    void everyViewFitsASmallScreen();
 };
 
 void TestScreens::chineseFontInstalled()
@@ -74,6 +84,103 @@ void TestScreens::ledgerScreens()
     });
     w->actInsertRecord->trigger();
     Clock::reset();
+}
+
+void TestScreens::windowFont_data()
+{
+    // The windows follow the desktop's font size where the user chose a
+    // larger one; 宋体 where it is installed; never below 9 pt.
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<double>("desktop");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::newRow("宋体, 9 pt desktop") << QStringList{"Arial", "宋体"} << 9.0 << "宋体" << 9.0;
+    QTest::newRow("宋体, 14 pt desktop") << QStringList{"宋体"} << 14.0 << "宋体" << 14.0;
+    QTest::newRow("SimSun, 12 pt desktop") << QStringList{"SimSun"} << 12.0 << "SimSun" << 12.0;
+    QTest::newRow("no 宋体, 16 pt desktop") << QStringList{"Arial"} << 16.0 << "Desktop Sans" << 16.0;
+    QTest::newRow("tiny desktop font") << QStringList{"宋体"} << 7.0 << "宋体" << 9.0;
+}
+
+void TestScreens::windowFont()
+{
+    QFETCH(QStringList, families);
+    QFETCH(double, desktop);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFont d(QStringLiteral("Desktop Sans"));
+    d.setPointSizeF(desktop);
+    const QFont f = TfrmMain::WindowFont(families, d);
+    QCOMPARE(f.family(), family);
+    QCOMPARE(f.pointSizeF(), points);
+}
+
+void TestScreens::noteTakesSpareWidth()
+{
+    // At 1920×1080 the ledger leaves no third of its width blank: 说明 takes it.
+    GuiFixture fx;
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    auto w = fx.loggedIn();
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-01", "支出", "餐饮", "20", "午饭");
+    w->Action("actShouZhiQueryThisMonth")->trigger();
+    StoreGridView *grid = w->ViewFor(ViewShouZhi)->gridView();
+    const int note = grid->grid()->columnIndex("note");
+    QVERIFY(note >= 0);
+    auto used = [&] {
+        int sum = 0;
+        for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+            if (!grid->isColumnHidden(c)) sum += grid->columnWidth(c);
+        return sum;
+    };
+    w->resize(1000, 700);
+    QApplication::processEvents();
+    const int natural = grid->columnWidth(note);
+    QVERIFY(natural < 400);
+    w->resize(1920, 1040);
+    QTRY_VERIFY(grid->viewport()->width() > 1500);
+    QTRY_VERIFY2(used() >= grid->viewport()->width() - 1,
+                 qPrintable(QStringLiteral("%1 of %2 px used").arg(used()).arg(grid->viewport()->width())));
+    QVERIFY(grid->columnWidth(note) > natural);
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    save(w.get(), "ledger-1920");
+    // Back in a small window the note keeps its own width; the grid scrolls.
+    w->resize(1000, 700);
+    QTRY_COMPARE(grid->columnWidth(note), natural);
+    // A new query keeps the rule.
+    w->resize(1920, 1040);
+    w->Action("actShouZhiQueryThisMonth")->trigger();
+    QTRY_VERIFY(used() >= grid->viewport()->width() - 1);
+    Clock::reset();
+}
+
+void TestScreens::everyViewFitsASmallScreen()
+{
+    // At 1024×768 every view of the main window still fits: the window's
+    // smallest size stays within the screen whatever view is shown.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->resize(1024, 740);
+    // A view that asks something on opening is answered by closing the question.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            qWarning("closing %s", qPrintable(m->objectName()));
+            m->close();
+        }
+    });
+    closer.start(200);
+    // The views of the household's records (the fund views fetch from the fund server first).
+    for (const char *command : {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrend", "actFuncTrans",
+                                "actFuncBudget", "actFuncPrice"}) {
+        const QString open = QString::fromLatin1(command);
+        bool registered = false;
+        for (View *v : w->Views()) registered |= v->openCommand() == open;
+        if (!registered) continue;
+        w->Action(open)->trigger();
+        QApplication::processEvents();
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        QVERIFY2(least.width() <= 1024 && least.height() <= 740,
+                 qPrintable(QStringLiteral("%1 needs %2×%3").arg(open).arg(least.width()).arg(least.height())));
+    }
 }
 
 QTEST_MAIN(TestScreens)

@@ -36,6 +36,11 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGraphicsTextItem>
+#include <QHideEvent>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -115,12 +120,14 @@ QStringList distinctLabels(const QStringList &labels)
 
 } // namespace
 
-TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chartIni, QWidget *parent)
-    : QDialog(parent), m_settings(chart), m_analysis(analysis), m_chartIni(chartIni)
+TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chartIni, QWidget *parent,
+                     const QString &myIni)
+    : QDialog(parent), m_settings(chart), m_analysis(analysis), m_chartIni(chartIni), m_myIni(myIni)
 {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(QStringLiteral("Lumbrook-图表"));
-    resize(734, 481);
+    setSizeGripEnabled(true);
+    resize(RememberedSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -156,6 +163,12 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
 
     m_chart = new QChart;
     m_chart->legend()->hide();
+    // Figures of the value marks and the axes in the amount format ",#0.00":
+    // the chart writes its numbers through this locale's group separator.
+    QLocale figures(QLocale::Chinese, QLocale::China);
+    figures.setNumberOptions(QLocale::DefaultNumberOptions);
+    m_chart->setLocale(figures);
+    m_chart->setLocalizeNumbers(true);
     m_chart->setAnimationOptions(QChart::NoAnimation);
     QFont title = m_chart->titleFont();
     title.setPointSize(title.pointSize() + 3);
@@ -164,14 +177,22 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
     DBChart1 = new ChartView(m_chart, this, [this] { colourBars(); });
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     DBChart1->setRenderHint(QPainter::Antialiasing);
-    layout->addWidget(DBChart1, 1);
+    // A chart of more names than fit side by side widens beyond the window
+    // and scrolls sideways, so that every name is written.
+    scrChart = new QScrollArea(this);
+    scrChart->setObjectName(QStringLiteral("scrChart"));
+    scrChart->setWidgetResizable(true);
+    scrChart->setFrameShape(QFrame::NoFrame);
+    scrChart->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrChart->setWidget(DBChart1);
+    layout->addWidget(scrChart, 1);
 
     barseries1 = new QBarSeries;
     barseries1->setObjectName(QStringLiteral("barseries1"));
     barseries1->setBarWidth(0.7);
     barseries1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     barseries1->setLabelsFormat(QStringLiteral("@value"));
-    barseries1->setLabelsPrecision(15);
+    barseries1->setLabelsPrecision(2);
     pieSeries1 = new QPieSeries;
     pieSeries1->setObjectName(QStringLiteral("pieSeries1"));
     pieSeries1->setPieSize(0.75);
@@ -198,8 +219,8 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
         updateAxisLabels();
         updateBarMarks();
         updateLineColours();
-        // The bars are laid out anew after the plot area changed.
-        QMetaObject::invokeMethod(this, [this] { colourBars(); }, Qt::QueuedConnection);
+        // The bars and the pie's labels are laid out anew after the plot area changed.
+        QMetaObject::invokeMethod(this, [this] { colourBars(); SeparatePieLabels(); }, Qt::QueuedConnection);
     });
 
     auto *panel = new QWidget(this);
@@ -228,7 +249,7 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfrmChart::~TfrmChart() = default;
+TfrmChart::~TfrmChart() { clearBarMarks(); }
 
 void TfrmChart::showEvent(QShowEvent *e)
 {
@@ -308,20 +329,28 @@ void TfrmChart::Draw()
     const auto restore = qScopeGuard([busy] {
         if (busy) QApplication::restoreOverrideCursor();
     });
-    m_chart->setTitle(m_settings.Title);
-    // The points: the rows the grid shows, in its order.
+    // Names are text: "<", ">" and "&" show as themselves, never as markup.
+    m_chart->setTitle(m_settings.Title.toHtmlEscaped());
+    // The points: the rows the grid shows, in its order; the days of a date
+    // analysis in time order, whatever order the grid shows them in.
     m_labels.clear();
     m_values.clear();
     if (const std::shared_ptr<const ResultSet> rows = m_analysis.Rows()) {
         const StoreGrid *grid = m_analysis.Grid && m_analysis.Grid->rows() == rows ? m_analysis.Grid : nullptr;
         const int xCol = rows->columnIndex(m_settings.XLabel);
         const int yCol = rows->columnIndex(m_settings.YValues);
+        const int dateCol = rows->columnIndex(QStringLiteral("date"));
         const int n = grid ? grid->rowCount() : rows->rowCount();
         if (yCol >= 0) {
+            std::vector<int> order(size_t(std::max(n, 0)));
+            for (int r = 0; r < n; ++r) order[size_t(r)] = grid ? grid->sourceRow(r) : r;
+            if (dateCol >= 0)
+                std::stable_sort(order.begin(), order.end(),
+                                 [&](int a, int b) { return rows->compare(a, b, dateCol) < 0; });
             m_labels.reserve(n);
             m_values.reserve(n);
             for (int r = 0; r < n; ++r) {
-                const int source = grid ? grid->sourceRow(r) : r;
+                const int source = order[size_t(r)];
                 m_labels << (xCol >= 0 ? rows->text(source, xCol) : QString::number(r + 1));
                 m_values << rows->number(source, yCol);
             }
@@ -333,6 +362,7 @@ void TfrmChart::Draw()
 
     // Only the series of the chosen kind holds the points and shows.
     for (QAbstractSeries *s : m_chart->series()) s->setVisible(false);
+    clearBarMarks();
     barseries1->clear();
     pieSeries1->clear();
     lineSeries1->clear();
@@ -350,11 +380,16 @@ void TfrmChart::Draw()
         // Room above the highest bar for its value mark.
         axisY->setRange(lo < 0 ? lo * 1.08 : 0, hi > 0 ? hi * 1.08 : 0);
         axisY->applyNiceNumbers();
-        axisY->setLabelFormat(axisY->max() - axisY->min() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
+        // Amounts as ",#0.00": the locale of the chart adds the separators.
+        axisY->setLabelFormat(QStringLiteral("%.2f"));
         axisX->setRange(-0.5, std::max(n, 1) - 0.5);
         m_labelStep = 0;
         updateAxisLabels();
     }
+    // Names that do not fit the window side by side, even on their side,
+    // widen the chart: the window scrolls sideways to them.
+    const int pitch = LabelPitch();
+    DBChart1->setMinimumWidth(axes && n <= kMaxMarkedPoints ? n * pitch + 160 : 0);
 
     if (type == ChartPie) {
         // A slice is as large as its amount; a negative sum (refunds) takes the
@@ -365,7 +400,10 @@ void TfrmChart::Draw()
         QList<QPieSlice *> slices;
         slices.reserve(runs.size());
         for (const PieRun &run : runs) {
-            auto *slice = new QPieSlice(FormatNumber(run.value, QStringLiteral(",#0.00")), run.size);
+            // One point: its name, amount and share; a run of many days: its amount.
+            const QString text = run.count == 1 ? SliceText(m_labels[run.first], run.value, whole ? run.size / whole : 0)
+                                                : FormatNumber(run.value, QStringLiteral(",#0.00"));
+            auto *slice = new QPieSlice(text.toHtmlEscaped(), run.size);
             // Slices of a pie of thousands are slivers: a gradient and an
             // outline would not show on them, and cost their drawing time.
             if (marks) {
@@ -375,26 +413,25 @@ void TfrmChart::Draw()
                 slice->setBrush(PointColour(run.first));
                 slice->setPen(Qt::NoPen);
             }
-            // A mark where it can be read: slices of at least 1.5 per cent.
-            slice->setLabelVisible(marks && whole > 0 && run.size / whole >= 0.015);
+            // A label where it can be read: slices of at least 2 per cent;
+            // the smaller ones are named in the legend alone.
+            slice->setLabelVisible(marks && whole > 0 && run.size / whole >= kLeastLabelledShare);
             slices << slice;
         }
-        // The legend names each slice by its label, while the slices show
-        // values; it shows while its entries fit beside the pie. Detached
-        // from the chart it does not lay out an entry per slice of a large
-        // pie, which takes longer than the pie itself.
+        // The legend names each slice with its amount and share; it shows
+        // while its entries fit beside the pie. Detached from the chart it
+        // does not lay out an entry per slice of a large pie, which takes
+        // longer than the pie itself.
         const bool legend = n > 0 && n <= kMaxLegendEntries;
         if (legend) m_chart->legend()->attachToChart();
         else m_chart->legend()->detachFromChart();
         // One call for all the slices.
         pieSeries1->append(slices);
         pieSeries1->setVisible(true);
-        if (legend) {
-            const QList<QLegendMarker *> markers = m_chart->legend()->markers(pieSeries1);
-            for (int i = 0; i < markers.size() && i < n; ++i) markers[i]->setLabel(m_labels[i]);
-            m_chart->legend()->setAlignment(Qt::AlignRight);
-        }
+        if (legend) m_chart->legend()->setAlignment(Qt::AlignRight);
         m_chart->legend()->setVisible(legend);
+        // Once the labels are laid out, those that would collide are left off.
+        QMetaObject::invokeMethod(this, [this] { SeparatePieLabels(); }, Qt::QueuedConnection);
         btnPie->setFocus();
     } else if (type == ChartLine) {
         QList<QPointF> points;
@@ -417,31 +454,110 @@ void TfrmChart::Draw()
     DBChart1->update();
 }
 
+int TfrmChart::LabelPitch() const
+{
+    // A name on its side takes a line of text and the axis's padding on
+    // either side; less, and the chart shortens it to "…".
+    return QFontMetrics(axisX->labelsFont()).height() + 20;
+}
+
 void TfrmChart::updateAxisLabels()
 {
     if (!axisX->isVisible()) return;
     const int n = int(m_labels.size());
-    // As many labels as fit side by side; the others are left out.
     const QFontMetrics fm(axisX->labelsFont());
     int widest = 1;
-    const int probe = std::min(n, 200);
+    const int probe = std::min(n, kMaxMarkedPoints);
     for (int i = 0; i < probe; ++i) widest = std::max(widest, fm.horizontalAdvance(m_labels[i]));
     const double width = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : 600;
-    // The axis gives each of k labels a k+1-th of its width, less padding.
-    const int fit = std::max(1, int(width / (widest + 16)) - 1);
-    const int step = std::max(1, (n + fit - 1) / fit);
+    // Upright while the names fit side by side, else on their side.
+    const bool upright = width / std::max(n, 1) >= widest + 12;
+    axisX->setLabelsAngle(upright ? 0 : -90);
+    // Every point is named: the chart widens for them (Draw). Only the days
+    // of a range of years, more than can be marked, are named at even steps
+    // in time order, as many as fit on their side.
+    int step = 1;
+    if (n > kMaxMarkedPoints) {
+        const int fit = std::max(1, int(width / LabelPitch()) - 1);
+        step = std::max(1, (n + fit - 1) / fit);
+    }
     if (step == m_labelStep) return;
     m_labelStep = step;
     for (const QString &l : axisX->categoriesLabels()) axisX->remove(l);
     QStringList shown;
     QList<int> at;
     for (int i = 0; i < n; i += step) {
-        shown << m_labels[i];
+        shown << m_labels[i].toHtmlEscaped();
         at << i;
     }
     shown = distinctLabels(shown);
     axisX->setStartValue(-0.5);
     for (int k = 0; k < shown.size(); ++k) axisX->append(shown[k], at[k]);
+}
+
+QString TfrmChart::SliceText(const QString &name, double value, double share)
+{
+    return QStringLiteral("%1 %2 (%3%)")
+        .arg(name, FormatNumber(value, QStringLiteral(",#0.00")), QString::number(share * 100, 'f', 1));
+}
+
+void TfrmChart::SeparatePieLabels()
+{
+    if (!pieSeries1->isVisible() || !m_chart->scene()) return;
+    // The labels as the chart laid them out, each with its slice: a label
+    // that would overlap a larger slice's label is left off (its slice is
+    // named in the legend).
+    QHash<QString, QGraphicsTextItem *> items;
+    for (QGraphicsItem *item : m_chart->scene()->items()) {
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible()) continue;
+        const QGraphicsObject *owner = nullptr;
+        for (QGraphicsItem *p = text->parentItem(); p && !owner; p = p->parentItem()) owner = p->toGraphicsObject();
+        if (!owner || !QByteArray(owner->metaObject()->className()).endsWith("PieSliceItem")) continue;
+        items.insert(text->toPlainText(), text);
+    }
+    QList<QPieSlice *> slices;
+    for (QPieSlice *slice : pieSeries1->slices())
+        if (slice->isLabelVisible()) slices << slice;
+    std::stable_sort(slices.begin(), slices.end(), [](QPieSlice *a, QPieSlice *b) { return a->value() > b->value(); });
+    QList<QRectF> kept;
+    for (QPieSlice *slice : slices) {
+        QTextDocument doc;
+        doc.setHtml(slice->label());
+        QGraphicsTextItem *item = items.value(doc.toPlainText());
+        if (!item) continue;
+        const QRectF r = item->sceneBoundingRect();
+        const bool collides = std::any_of(kept.begin(), kept.end(), [&](const QRectF &k) { return k.intersects(r); });
+        if (collides) slice->setLabelVisible(false);
+        else kept << r;
+    }
+}
+
+QSize TfrmChart::RememberedSize() const
+{
+    QSize size(734, 481);
+    if (!m_myIni.isEmpty()) {
+        size.setWidth(ReadIniInteger(m_myIni, QStringLiteral("chart"), QStringLiteral("Width"), size.width()));
+        size.setHeight(ReadIniInteger(m_myIni, QStringLiteral("chart"), QStringLiteral("Height"), size.height()));
+    }
+    // Never larger than the screen, never too small to hold the buttons.
+    QSize room(1024, 768);
+    if (const QScreen *screen = QApplication::primaryScreen()) room = screen->availableGeometry().size();
+    return size.boundedTo(room).expandedTo(QSize(320, 240));
+}
+
+void TfrmChart::hideEvent(QHideEvent *e)
+{
+    // The size the family gave the window is the size of its next opening.
+    if (!m_myIni.isEmpty() && !isMaximized() && !isMinimized()) {
+        try {
+            WriteIniInteger(m_myIni, QStringLiteral("chart"), QStringLiteral("Width"), width());
+            WriteIniInteger(m_myIni, QStringLiteral("chart"), QStringLiteral("Height"), height());
+        } catch (const std::exception &) {
+            // A settings file that cannot be written only loses the window's size.
+        }
+    }
+    QDialog::hideEvent(e);
 }
 
 void TfrmChart::updateBarMarks()
@@ -454,14 +570,17 @@ void TfrmChart::updateBarMarks()
     const QFontMetrics fm(barseries1->barSets().isEmpty() ? font() : barseries1->barSets()[0]->labelFont());
     int widest = 1;
     for (int i = 0; i < std::min(n, kMaxMarkedPoints); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(QString::number(m_values[i], 'g', 15)));
+        widest = std::max(widest, fm.horizontalAdvance(FormatNumber(m_values[i], QStringLiteral(",#0.00"))));
     const double width = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : 600;
     const double perBar = width / std::max(n, 1);
     const bool upright = perBar >= widest + 4;
     const bool sideways = !upright && perBar >= fm.height() + 2;
     const bool marks = n <= kMaxMarkedPoints && (upright || sideways);
     barseries1->setLabelsAngle(upright ? 0 : -90);
-    barseries1->setLabelsVisible(marks);
+    // The chart's own marks can only write the plain value: the window writes
+    // its own, in the amount format, above the bars (placeBarMarks).
+    barseries1->setLabelsVisible(false);
+    m_markAngle = !marks ? 1 : upright ? 0 : -90;
     // A bar a few pixels wide would be all outline: only its colour then.
     if (!barseries1->barSets().isEmpty())
         barseries1->barSets()[0]->setPen(perBar * barseries1->barWidth() >= 4 ? QPen(QColor(0x40, 0x40, 0x40), 0)
@@ -513,6 +632,59 @@ void TfrmChart::colourBars()
     const QList<QGraphicsRectItem *> bars = barItems(m_chart);
     if (bars.size() != m_values.size()) return;
     for (int i = 0; i < bars.size(); ++i) bars[i]->setBrush(barBrush(PointColour(i)));
+    placeBarMarks(bars);
+}
+
+void TfrmChart::clearBarMarks()
+{
+    qDeleteAll(m_marks);
+    m_marks.clear();
+}
+
+void TfrmChart::placeBarMarks(const QList<QGraphicsRectItem *> &bars)
+{
+    const bool shown = m_markAngle != 1 && barseries1->isVisible() && bars.size() == m_values.size();
+    if (!shown) {
+        for (QGraphicsTextItem *m : m_marks) m->setVisible(false);
+        return;
+    }
+    const QFont font = barseries1->barSets().isEmpty() ? this->font() : barseries1->barSets()[0]->labelFont();
+    // Each bar's amount as ",#0.00", written as plain text above the bar
+    // (below it for a negative amount), upright or on its side.
+    while (m_marks.size() < bars.size()) {
+        auto *mark = new QGraphicsTextItem(m_chart);
+        mark->setFont(font);
+        mark->setDefaultTextColor(Qt::black);
+        mark->setZValue(1000);
+        mark->document()->setDocumentMargin(0);
+        mark->setPlainText(FormatNumber(m_values[m_marks.size()], QStringLiteral(",#0.00")));
+        m_marks << mark;
+    }
+    for (int i = 0; i < bars.size(); ++i) {
+        QGraphicsTextItem *mark = m_marks[i];
+        const QRectF bar = bars[i]->mapRectToItem(m_chart, bars[i]->rect());
+        const QRectF text = mark->boundingRect();
+        const bool up = m_values[i] >= 0;
+        QPointF at;
+        if (m_markAngle == 0) {
+            mark->setRotation(0);
+            at = QPointF(bar.center().x() - text.width() / 2, up ? bar.top() - text.height() - 2 : bar.bottom() + 2);
+        } else {
+            // Turned on its side, the text runs upward from its origin.
+            mark->setRotation(-90);
+            at = QPointF(bar.center().x() - text.height() / 2, up ? bar.top() - 3 : bar.bottom() + text.width() + 3);
+        }
+        if (mark->pos() != at) mark->setPos(at);
+        if (!mark->isVisible()) mark->setVisible(true);
+    }
+}
+
+QList<QGraphicsTextItem *> TfrmChart::ValueMarks() const
+{
+    QList<QGraphicsTextItem *> out;
+    for (QGraphicsTextItem *m : m_marks)
+        if (m->isVisible()) out << m;
+    return out;
 }
 
 QList<QColor> TfrmChart::BarFillColours() const

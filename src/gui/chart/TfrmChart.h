@@ -8,10 +8,13 @@ class QBarSeries;
 class QCategoryAxis;
 class QChart;
 class QChartView;
+class QGraphicsRectItem;
+class QGraphicsTextItem;
 class QLineSeries;
 class QPieSeries;
 class QPrinter;
 class QPushButton;
+class QScrollArea;
 class QToolBar;
 class QValueAxis;
 class TMoney;
@@ -26,7 +29,9 @@ struct TChart;
 class TfrmChart : public QDialog {
     Q_OBJECT
 public:
-    TfrmChart(TChart &chart, const TMoney &analysis, const QString &chartIni, QWidget *parent = nullptr);
+    /// `myIni`, the user's my.ini, keeps the window's size between openings.
+    TfrmChart(TChart &chart, const TMoney &analysis, const QString &chartIni, QWidget *parent = nullptr,
+              const QString &myIni = QString());
     ~TfrmChart() override;
 
     /// Reads the chart's section of chart.ini (defaults for missing keys),
@@ -60,7 +65,15 @@ public:
     /// be told apart (up to kMaxMarkedPoints), else runs of neighbours.
     static QList<PieRun> PieRuns(const QList<double> &values);
     /// A pie of more slices than this has no legend: the entries would not fit.
-    static constexpr int kMaxLegendEntries = 15;
+    static constexpr int kMaxLegendEntries = 24;
+    /// Slices smaller than this share of the pie have no label of their own:
+    /// the legend names them.
+    static constexpr double kLeastLabelledShare = 0.02;
+    /// The label of a slice and its legend entry: "餐饮 1,234.00 (23.5%)".
+    static QString SliceText(const QString &name, double value, double share);
+    /// The window's size as the user's my.ini remembers it (734 × 481 at first),
+    /// within the screen.
+    QSize RememberedSize() const;
 
     /// The chart as a picture of its window size.
     QImage ChartImage() const;
@@ -70,6 +83,10 @@ public:
     void PrintChart(QPrinter *printer) const;
     /// Puts the chart on the clipboard as a picture.
     void CopyToClipboard() const;
+    /// The value marks of the bars shown now, left to right: amounts as ",#0.00".
+    QList<QGraphicsTextItem *> ValueMarks() const;
+    /// How the marks stand: 0 upright, -90 on their side, 1 none (too many or too narrow bars).
+    int MarkAngle() const { return m_markAngle; }
     /// The colours the bars are filled with now, left to right (after the chart was laid out).
     QList<QColor> BarFillColours() const;
 
@@ -81,10 +98,12 @@ public:
     QCategoryAxis *axisX;
     QValueAxis *axisY;
     QToolBar *toolbarChart;
+    QScrollArea *scrChart;
     QPushButton *btnBar, *btnPie, *btnLine, *btnClose;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void saveImageCommand();
@@ -93,13 +112,21 @@ private:
     void updateBarMarks();
     void updateLineColours();
     void colourBars();
+    void placeBarMarks(const QList<QGraphicsRectItem *> &bars);
+    void clearBarMarks();
+    /// Leaves off the labels of the pie that would overlap a larger slice's label.
+    void SeparatePieLabels();
+    int LabelPitch() const;
 
     TChart &m_settings;
     const TMoney &m_analysis;
     QString m_chartIni;
+    QString m_myIni;
     QChart *m_chart;
     QStringList m_labels;
     QList<double> m_values;
     int m_labelStep = 0;
+    int m_markAngle = 1;
+    QList<QGraphicsTextItem *> m_marks;
     bool m_loaded = false;
 };

@@ -31,6 +31,7 @@
 #include "views/FundView.h"
 #include "views/PriceView.h"
 #include "views/MakView.h"
+#include "views/TrendView.h"
 #include "views/SZKindView.h"
 #include "views/ShouZhiView.h"
 #include "views/TransView.h"
@@ -67,14 +68,7 @@ TfrmMain::TfrmMain(const QString &appFolder, QWidget *parent) : QMainWindow(pare
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velora-理财账本-客户端"));
-    // 宋体 9 pt where the system has it; the CJK font of the system otherwise.
-    const QStringList families = QFontDatabase::families();
-    for (const QString &f : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
-        if (families.contains(f)) {
-            setFont(QFont(f, 9));
-            break;
-        }
-    }
+    setFont(WindowFont(QFontDatabase::families(), QApplication::font()));
 
     // Start count: read, add this start, write back.
     m_startCount = StartCounter::CountThisStart(Clock::now());
@@ -156,6 +150,11 @@ void TfrmMain::createActions()
     preview->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     QAction *print = makeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), false);
     print->setIcon(st->standardIcon(QStyle::SP_DialogOkButton));
+    // The printout as a PDF file, for a statement sent without a printer.
+    QAction *pdf = makeAction(QStringLiteral("actFuncExportPDF"), QStringLiteral("导出PDF"), false);
+    pdf->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    pdf->setToolTip(QStringLiteral("把当前电子表格的打印页面保存为PDF文件"));
+    pdf->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     QAction *csv = makeAction(QStringLiteral("actFuncExportCSV"), QString(), false);
     csv->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     QAction *custom = makeAction(QStringLiteral("actFuncCustomToolbar"), QString(), false);
@@ -167,6 +166,7 @@ void TfrmMain::createActions()
     preview->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+P")));
     connect(preview, &QAction::triggered, this, &TfrmMain::PrintPreview);
     connect(print, &QAction::triggered, this, &TfrmMain::PrintGrid);
+    connect(pdf, &QAction::triggered, this, &TfrmMain::ExportPDF);
     connect(csv, &QAction::triggered, this, &TfrmMain::ExportCSV);
     connect(custom, &QAction::triggered, this, &TfrmMain::CustomizeToolbar);
 
@@ -174,6 +174,7 @@ void TfrmMain::createActions()
     makeAction(QStringLiteral("actFuncShouZhi"), QStringLiteral("收支"));
     makeAction(QStringLiteral("actFuncSZKind"), QStringLiteral("收支归类分析"), false);
     makeAction(QStringLiteral("actFuncMAK"), QStringLiteral("收支年度分析"), false);
+    makeAction(QStringLiteral("actFuncTrend"), QStringLiteral("收支趋势"), false);
     makeAction(QStringLiteral("actFuncTrans"), QStringLiteral("转账记录"), false);
     makeAction(QStringLiteral("actFuncBudget"), QStringLiteral("预算"), false);
     makeAction(QStringLiteral("actFuncPrice"), QStringLiteral("物品单价"), false);
@@ -212,7 +213,7 @@ void TfrmMain::createGroupBar()
         QStringList actions;
     };
     const Group groups[] = {
-        {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
+        {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrend", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
         {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncCalc", "actFuncCheckUpdate", "actUndoRecord", "actRedoRecord",
@@ -269,6 +270,7 @@ void TfrmMain::createPages()
     registerView(new BudgetView(*this, BudgetStore, pageMain));
     registerView(new SZKindView(*this, AnalysisStore, ShouZhiStore, Chart, pageMain));
     registerView(new MakView(*this, MakStore, pageMain));
+    registerView(new TrendView(*this, ShouZhiStore, pageMain));
     registerView(new FundView(*this, FundStore, pageMain));
     registerView(new FundListView(*this, pageMain));
 
@@ -319,6 +321,21 @@ void TfrmMain::createStatusPanes()
     auto *dockHost = centralWidget();
     auto *outer = qobject_cast<QHBoxLayout *>(dockHost->layout());
     outer->insertWidget(0, barMain);
+}
+
+QFont TfrmMain::WindowFont(const QStringList &families, const QFont &desktop)
+{
+    // 宋体 where the system has it, the system's CJK font otherwise; in the
+    // size of the desktop's font when the user chose a larger one, 9 pt at least.
+    QFont font = desktop;
+    for (const QString &f : {QStringLiteral("宋体"), QStringLiteral("SimSun")}) {
+        if (families.contains(f)) {
+            font.setFamily(f);
+            break;
+        }
+    }
+    if (desktop.pointSizeF() < 9) font.setPointSizeF(9);
+    return font;
 }
 
 void TfrmMain::registerView(View *view)
@@ -646,6 +663,7 @@ void TfrmMain::updateSharedCommands()
     const bool grid = m_current && m_current->gridView();
     Action(QStringLiteral("actFuncPrintPreview"))->setEnabled(grid);
     Action(QStringLiteral("actFuncPrint"))->setEnabled(grid);
+    Action(QStringLiteral("actFuncExportPDF"))->setEnabled(grid);
     Action(QStringLiteral("actFuncExportCSV"))->setEnabled(User.LoginState == LoginOk && exportView());
     Action(QStringLiteral("actFuncCustomToolbar"))->setEnabled(m_current && m_current->customToolbar().bar);
 }
@@ -662,16 +680,35 @@ void TfrmMain::SetupCommand()
     Guard([this] { RefreshStartCount(); });
 }
 
+ReportFrame TfrmMain::PrintFrame() const
+{
+    // The period the view shows, and the totals of its panes as they read now.
+    ReportFrame frame;
+    const QString range = lblDateRange->text().trimmed();
+    if (!range.isEmpty()) frame.period = range.contains(u'：') ? range : QStringLiteral("期间：") + range;
+    QStringList totals;
+    for (const QLabel *pane : {panShouru, panZhichu, panYuE})
+        if (!pane->text().trimmed().isEmpty()) totals << pane->text().trimmed();
+    frame.totals = totals.join(QStringLiteral("    "));
+    return frame;
+}
+
 void TfrmMain::PrintPreview()
 {
     CloseRangePanels();
-    if (StoreGridView *grid = CurrentGrid()) PrintService::Preview(grid, windowTitle(), this);
+    if (StoreGridView *grid = CurrentGrid()) PrintService::Preview(grid, windowTitle(), this, PrintFrame(), User.MyIni);
 }
 
 void TfrmMain::PrintGrid()
 {
     CloseRangePanels();
-    if (StoreGridView *grid = CurrentGrid()) PrintService::Print(grid, windowTitle(), this);
+    if (StoreGridView *grid = CurrentGrid()) PrintService::Print(grid, windowTitle(), this, PrintFrame());
+}
+
+void TfrmMain::ExportPDF()
+{
+    CloseRangePanels();
+    if (StoreGridView *grid = CurrentGrid()) PrintService::ExportPdf(grid, windowTitle(), this, PrintFrame(), User.MyIni);
 }
 
 void TfrmMain::ExportCSV()

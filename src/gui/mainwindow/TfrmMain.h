@@ -1,10 +1,12 @@
 #pragma once
+#include "print/GridReport.h"
 #include "app/TChart.h"
 #include "app/TMain.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
 #include "views/ViewHost.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QMap>
 
@@ -97,6 +99,13 @@ public:
     /// Print preview and print of the current view's grid.
     void PrintPreview();
     void PrintGrid();
+    /// The font of the windows: 宋体 when `families` has it, else the
+    /// desktop's family; the desktop's size, 9 pt at least.
+    static QFont WindowFont(const QStringList &families, const QFont &desktop);
+    /// 导出PDF: the current view's printout written to a PDF file.
+    void ExportPDF();
+    /// The heading's period and the foot's totals of a printout of the current view.
+    ReportFrame PrintFrame() const;
     /// The ledger grid, as it shows its rows, to a CSV file.
     void ExportCSV();
     /// Arranges the current view's toolbar and saves its layout.

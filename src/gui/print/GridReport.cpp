@@ -3,6 +3,7 @@
 #include "money/NumberFormat.h"
 #include "store/ResultSet.h"
 #include "store/StoreGrid.h"
+#include "widgets/FrozenColumnsGridView.h"
 #include "widgets/GridModel.h"
 #include "widgets/StoreGridView.h"
 
@@ -24,14 +25,40 @@ constexpr double kTextColumnCapMm = 45; // a long note is shortened beyond this
 constexpr int kSampleHead = 200, kSampleSpread = 800;
 } // namespace
 
-GridReport::GridReport(const StoreGridView *view, QString title, QDateTime printTime)
-    : m_view(view), m_title(std::move(title)), m_printTime(std::move(printTime))
+namespace {
+// True when the cell shows nothing: no value, or an empty text.
+bool emptyCell(const ResultSet &rows, int row, int col)
+{
+    const ResultSet::CellType t = rows.type(row, col);
+    return t == ResultSet::Null || (t == ResultSet::Text && rows.textBytes(row, col).empty());
+}
+} // namespace
+
+GridReport::GridReport(const StoreGridView *view, QString title, QDateTime printTime, ReportFrame frame)
+    : m_view(view), m_title(std::move(title)), m_printTime(std::move(printTime)), m_frame(std::move(frame))
 {
     const StoreGrid *grid = view->grid();
     const QAbstractItemModel *model = view->model();
     const QHeaderView *header = view->horizontalHeader();
+    const std::shared_ptr<const ResultSet> rows = grid->rows();
     m_rowCount = grid->rowCount();
-    // The columns as the grid shows them: display order, hidden ones left out.
+    // The key columns: the grid's fixed columns, else its number and date.
+    const auto *frozen = dynamic_cast<const FrozenColumnsGridView *>(view);
+    int fixedLeft = frozen ? frozen->frozenColumns() : 0;
+    // Empty in every row: no value or an empty text in each.
+    auto emptyColumn = [&](int col) {
+        if (col < 0) return true;
+        for (int r = 0; r < m_rowCount; ++r)
+            if (!emptyCell(*rows, grid->sourceRow(r), col)) return false;
+        return true;
+    };
+    // Without a foreign currency in any row, its rate and amount (zeros) are unused too.
+    const bool noCurrency = rows && m_rowCount > 0 && emptyColumn(grid->columnIndex(QStringLiteral("currencymark")));
+    auto currencyFigure = [](const QString &field) {
+        return field == QStringLiteral("exchangerate") || field == QStringLiteral("foreigncurrency");
+    };
+    // The columns as the grid shows them: display order, hidden ones left out,
+    // and those empty in every row too (unused marks, an unused currency).
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || logical >= grid->columnCount() || header->isSectionHidden(logical)) continue;
@@ -39,12 +66,28 @@ GridReport::GridReport(const StoreGridView *view, QString title, QDateTime print
         c.data = logical;
         c.caption = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         c.number = !grid->column(logical).format.isEmpty();
+        const QString field = grid->column(logical).field;
+        c.key = frozen ? fixedLeft-- > 0 : (field == QStringLiteral("id") || field == QStringLiteral("date"));
+        if (!c.key && rows && m_rowCount > 0 && (emptyColumn(logical) || (noCurrency && currencyFigure(field)))) {
+            m_emptyCaptions << c.caption;
+            continue;
+        }
         const QVariant align =
             m_rowCount > 0 ? model->data(model->index(0, logical), Qt::TextAlignmentRole) : QVariant();
         c.align = align.isValid() ? align.toInt() : int((c.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         m_columns.push_back(c);
     }
-    m_bands.push_back({0, int(m_columns.size()) - 1});
+    Band all;
+    for (size_t i = 0; i < m_columns.size(); ++i) all.columns.push_back(int(i));
+    m_bands.push_back(all);
+}
+
+QStringList GridReport::bandCaptions(int band) const
+{
+    QStringList out;
+    if (band < 0 || band >= bandCount()) return out;
+    for (int i : m_bands[size_t(band)].columns) out << m_columns[size_t(i)].caption;
+    return out;
 }
 
 void GridReport::SetupPrinter(QPrinter &printer)
@@ -142,25 +185,45 @@ void GridReport::layout(QPaintDevice *device, const QRectF &sheet)
     m_titleFont.setBold(true);
 
     // Columns that do not fit continue in further bands, each printed on
-    // pages of its own beside the first.
+    // pages of its own beside the first and each led by the key columns.
     m_bands.clear();
-    double used = 0;
-    int first = 0;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        m_columns[i].width = std::min(widths[i], m_content.width());
-        if (used + m_columns[i].width > m_content.width() && int(i) > first) {
-            m_bands.push_back({first, int(i) - 1});
-            first = int(i);
-            used = 0;
-        }
-        used += m_columns[i].width;
+    double keyWidth = 0;
+    for (Column &c : m_columns) {
+        c.width = std::min(widths[size_t(&c - m_columns.data())], m_content.width());
+        if (c.key) keyWidth += c.width;
     }
-    m_bands.push_back({first, int(m_columns.size()) - 1});
+    // Keys wider than half the sheet would leave no room: then they print once.
+    const bool repeatKeys = keyWidth <= m_content.width() / 2;
+    Band band;
+    double used = 0;
+    bool own = false; // the band holds a column of its own, not only repeated keys
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const double w = m_columns[i].width;
+        if (own && used + w > m_content.width()) {
+            m_bands.push_back(band);
+            band = Band();
+            used = 0;
+            own = false;
+            if (repeatKeys)
+                for (size_t k = 0; k < i; ++k)
+                    if (m_columns[k].key) {
+                        band.columns.push_back(int(k));
+                        used += m_columns[k].width;
+                    }
+        }
+        band.columns.push_back(int(i));
+        used += w;
+        own = true;
+    }
+    m_bands.push_back(band);
 
     const QFontMetricsF fm(m_body, device);
     m_rowHeight = std::ceil(fm.height() + 0.8 * m_mm);
     m_headerHeight = m_rowHeight;
     m_titleHeight = std::ceil(QFontMetricsF(m_titleFont, device).height() + 2.5 * m_mm);
+    // The period under the title, in the body's size.
+    m_periodHeight = m_frame.period.isEmpty() ? 0 : std::ceil(QFontMetricsF(m_footer, device).height() + 1.5 * m_mm);
+    m_titleHeight += m_periodHeight;
     m_rowsPerPage = std::max(1, int((m_content.height() - m_titleHeight - m_headerHeight) / m_rowHeight));
     m_rowPages = std::max(1, (m_rowCount + m_rowsPerPage - 1) / m_rowsPerPage);
 }
@@ -169,7 +232,7 @@ void GridReport::paintPage(QPainter &p, int page) const
 {
     const int bandIndex = page % int(m_bands.size());
     const int rowPage = page / int(m_bands.size());
-    const Band band = m_bands[size_t(bandIndex)];
+    const Band &band = m_bands[size_t(bandIndex)];
     const int firstRow = rowPage * m_rowsPerPage;
     const int lastRow = std::min(m_rowCount, firstRow + m_rowsPerPage); // one past
     const StoreGrid *grid = m_view->grid();
@@ -178,11 +241,17 @@ void GridReport::paintPage(QPainter &p, int page) const
     p.setPen(Qt::black);
     // Title.
     p.setFont(m_titleFont);
-    p.drawText(QRectF(m_content.left(), m_content.top(), m_content.width(), m_titleHeight),
+    p.drawText(QRectF(m_content.left(), m_content.top(), m_content.width(), m_titleHeight - m_periodHeight),
                Qt::AlignHCenter | Qt::AlignTop, m_title);
+    if (!m_frame.period.isEmpty()) {
+        p.setFont(m_footer);
+        p.drawText(QRectF(m_content.left(), m_content.top() + m_titleHeight - m_periodHeight - 1.5 * m_mm,
+                          m_content.width(), m_periodHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, m_frame.period);
+    }
 
     double width = 0;
-    for (int i = band.first; i <= band.last; ++i) width += m_columns[size_t(i)].width;
+    for (int i : band.columns) width += m_columns[size_t(i)].width;
     const double left = m_content.left();
     double y = m_content.top() + m_titleHeight;
 
@@ -190,7 +259,7 @@ void GridReport::paintPage(QPainter &p, int page) const
     p.setFont(m_bold);
     p.fillRect(QRectF(left, y, width, m_headerHeight), kHeaderFill);
     double x = left;
-    for (int i = band.first; i <= band.last; ++i) {
+    for (int i : band.columns) {
         const Column &c = m_columns[size_t(i)];
         p.drawText(QRectF(x + m_pad, y, c.width - 2 * m_pad, m_headerHeight), Qt::AlignCenter, c.caption);
         x += c.width;
@@ -203,7 +272,7 @@ void GridReport::paintPage(QPainter &p, int page) const
     y = bodyTop;
     for (int r = firstRow; r < lastRow; ++r, y += m_rowHeight) {
         x = left;
-        for (int i = band.first; i <= band.last; ++i) {
+        for (int i : band.columns) {
             const Column &c = m_columns[size_t(i)];
             const QColor bg = background(r, c.data);
             if (bg.isValid()) p.fillRect(QRectF(x, y, c.width, m_rowHeight), bg);
@@ -220,7 +289,7 @@ void GridReport::paintPage(QPainter &p, int page) const
     for (double ly = bodyTop; ly <= bottom + 0.5; ly += m_rowHeight) lines << QLineF(left, ly, left + width, ly);
     x = left;
     lines << QLineF(x, bodyTop - m_headerHeight, x, bottom);
-    for (int i = band.first; i <= band.last; ++i) {
+    for (int i : band.columns) {
         x += m_columns[size_t(i)].width;
         lines << QLineF(x, bodyTop - m_headerHeight, x, bottom);
     }
@@ -232,7 +301,13 @@ void GridReport::paintPage(QPainter &p, int page) const
     // Print time and page number below the rows, in the bottom margin.
     p.setPen(Qt::black);
     p.setFont(m_footer);
-    const QRectF foot(m_content.left(), m_content.bottom() + 3 * m_mm, m_content.width(), 6 * m_mm);
+    // The panes' totals first, the figures the rows add up to; then the
+    // print time and the page number.
+    const double line = QFontMetricsF(m_footer, p.device()).height();
+    if (!m_frame.totals.isEmpty())
+        p.drawText(QRectF(m_content.left(), m_content.bottom() + 1 * m_mm, m_content.width(), line),
+                   Qt::AlignLeft | Qt::AlignTop, m_frame.totals);
+    const QRectF foot(m_content.left(), m_content.bottom() + 2 * m_mm + line, m_content.width(), line);
     p.drawText(foot, Qt::AlignLeft | Qt::AlignTop,
                QStringLiteral("打印时间：") + m_printTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     p.drawText(foot, Qt::AlignRight | Qt::AlignTop,

@@ -22,8 +22,10 @@
 
 #include <algorithm>
 
-TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &title, QWidget *parent)
-    : QDialog(parent), m_grid(grid), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_title(title)
+TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &title, QWidget *parent,
+                                   const ReportFrame &frame, const QString &myIni)
+    : QDialog(parent), m_grid(grid), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_title(title),
+      m_frame(frame), m_myIni(myIni)
 {
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
@@ -48,6 +50,10 @@ TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &tit
         return a;
     };
     QAction *print = act("actPreviewPrint", QStringLiteral("打印"), QStyle::SP_DialogOkButton, QKeySequence::Print);
+    // Beside printing: the same pages as a PDF file, to send without a printer.
+    QAction *pdf = act("actPreviewExportPDF", QStringLiteral("导出PDF"), QStyle::SP_DialogSaveButton,
+                       QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    pdf->setToolTip(QStringLiteral("把打印的页面保存为PDF文件"));
     toolbarPreview->addSeparator();
     QAction *portrait = act("actPreviewPortrait", QStringLiteral("纵向"), QStyle::SP_ArrowUp, {});
     QAction *landscape = act("actPreviewLandscape", QStringLiteral("横向"), QStyle::SP_ArrowRight, {});
@@ -89,8 +95,12 @@ TfrmPrintPreview::TfrmPrintPreview(const StoreGridView *grid, const QString &tit
 
     connect(print, &QAction::triggered, this, [this] {
         if (!PrintService::ChoosePrinter(*m_printer, this)) return;
-        if (PrintService::PrintOn(*m_printer, m_grid, m_title, this)) accept();
+        if (PrintService::PrintOn(*m_printer, m_grid, m_title, this, m_frame)) accept();
         else relayout(); // the printer may have changed: show its pages
+    });
+    connect(pdf, &QAction::triggered, this, [this] { 
+        PrintService::ExportPdf(m_grid, m_title, this, m_frame, m_myIni,
+                                m_printer->pageLayout().orientation() == QPageLayout::Landscape);
     });
     connect(portrait, &QAction::triggered, this, [this, portrait, landscape] {
         portrait->setChecked(true);
@@ -129,7 +139,7 @@ int TfrmPrintPreview::pageCount() const { return m_report ? m_report->pageCount(
 
 void TfrmPrintPreview::relayout()
 {
-    m_report = std::make_unique<GridReport>(m_grid, m_title, Clock::now());
+    m_report = std::make_unique<GridReport>(m_grid, m_title, Clock::now(), m_frame);
     m_report->layout(m_printer.get(), m_printer->paperRect(QPrinter::DevicePixel));
     spinPreviewPage->blockSignals(true);
     spinPreviewPage->setMaximum(std::max(1, pageCount()));

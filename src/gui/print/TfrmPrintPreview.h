@@ -21,7 +21,8 @@ class StoreGridView;
 class TfrmPrintPreview : public QDialog {
     Q_OBJECT
 public:
-    TfrmPrintPreview(const StoreGridView *grid, const QString &title, QWidget *parent = nullptr);
+    TfrmPrintPreview(const StoreGridView *grid, const QString &title, QWidget *parent = nullptr,
+                     const ReportFrame &frame = {}, const QString &myIni = {});
     ~TfrmPrintPreview() override;
 
     int pageCount() const;
@@ -61,4 +62,6 @@ private:
     double m_zoom = 1.0;
     bool m_fitWidth = true;
     QString m_title;
+    ReportFrame m_frame;
+    QString m_myIni;
 };

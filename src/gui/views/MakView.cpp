@@ -21,6 +21,8 @@ namespace {
 const QColor kLightGreen(0xC0, 0xDC, 0xC0);
 const QString kExpense = QStringLiteral("支出");
 const QString kIncome = QStringLiteral("收入");
+const QString kSubtotal = QStringLiteral("小计");
+const QColor kSubtotalBlue(0xC8, 0xDC, 0xF4);
 
 } // namespace
 
@@ -36,8 +38,14 @@ MakView::MakView(ViewHost &host, TMAK &store, QWidget *parent) : View(host, pare
     grdMak = new FrozenColumnsGridView(2, this);
     grdMak->setObjectName(QStringLiteral("grdMak"));
     layout->addWidget(grdMak, 1);
-    // Odd rows light green, the others as the grid is.
-    grdMak->gridModel()->setRowColour([](int row, int) { return row % 2 == 0 ? kLightGreen : QColor(); });
+    // Odd rows light green, the others as the grid is; the "小计" row of the
+    // whole kind stands apart in pale blue, whatever its place.
+    grdMak->gridModel()->setRowColour([this](int row, int) {
+        const StoreGrid *g = grdMak->grid();
+        const int sub = g->columnIndex(QStringLiteral("subkind"));
+        if (sub >= 0 && row == g->rowCount() - 1 && g->cellText(row, sub) == kSubtotal) return kSubtotalBlue;
+        return row % 2 == 0 ? kLightGreen : QColor();
+    });
 }
 
 void MakView::buildToolbar()
@@ -66,6 +74,8 @@ void MakView::buildToolbar()
     button("RzToolButton7", m_host.sharedAction(QStringLiteral("actFuncPrintPreview")),
            QStringLiteral("预览当前电子表格的打印效果"));
     button("RzToolButton8", m_host.sharedAction(QStringLiteral("actFuncPrint")), QStringLiteral("打印当前电子表格"));
+    button("btnMakExportPDF", m_host.sharedAction(QStringLiteral("actFuncExportPDF")),
+           QStringLiteral("把当前电子表格的打印页面保存为PDF文件"));
     auto *spacer = new QWidget(RzToolbar3);
     spacer->setObjectName(QStringLiteral("spacerMak"));
     spacer->setFixedWidth(16);

@@ -4,6 +4,7 @@
 #include "app/TMain.h"
 #include "app/rSZKind.h"
 #include "chart/TfrmChart.h"
+#include "money/NumberFormat.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
 #include "store/StoreGrid.h"
@@ -50,6 +51,24 @@ SZKindView::SZKindView(ViewHost &host, TMoney &store, const TMoney &ledger, TCha
     layout->addWidget(grdSZKind, 1);
     grdSZKind->gridModel()->setRowColour([this](int row, int) { return RowColour(row); });
     connect(grdSZKind, &StoreGridView::aboutToPaint, this, &SZKindView::readColourSettings);
+    // The share of the selected row in the status bar.
+    connect(grdSZKind->grid(), &StoreGrid::currentRowChanged, this, [this](int row) {
+        const QString text = ShareText(row);
+        if (!text.isEmpty()) m_host.showStatus(text);
+    });
+}
+
+QString SZKindView::ShareText(int row) const
+{
+    const StoreGrid *g = grdSZKind->grid();
+    const int moneyCol = g->columnIndex(QStringLiteral("money"));
+    if (moneyCol < 0 || row < 0 || row >= g->rowCount()) return {};
+    const Amount total = g->columnSum(moneyCol);
+    const Amount amount = Amount::fromDouble(g->cellValue(row, moneyCol).toDouble());
+    const double share = total.units() == 0 ? 0 : amount.toDouble() / total.toDouble();
+    return QStringLiteral("占比：%1%（%2 / 合计 %3）")
+        .arg(QString::number(share * 100, 'f', 1), FormatAmount(amount, QStringLiteral(",#0.00")),
+             FormatAmount(total, QStringLiteral(",#0.00")));
 }
 
 QAction *SZKindView::analysisAction(const char *name, int row, const QString &caption)
@@ -222,7 +241,7 @@ void SZKindView::RebuildApplytoMenus()
 void SZKindView::ShowChart()
 {
     m_chart.ChartId = SZKindFiguresFor(m_store.QueryKind).ChartId;
-    TfrmChart chart(m_chart, m_store, m_host.user().ChartIni, m_host.frame());
+    TfrmChart chart(m_chart, m_store, m_host.user().ChartIni, m_host.frame(), m_host.user().MyIni);
     chart.exec();
 }
 

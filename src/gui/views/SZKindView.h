@@ -50,6 +50,9 @@ public:
     int CurrentRow() const { return m_row; }
     QToolBar *toolbar() const { return toolbarSZK; }
     QColor RowColour(int row) const;
+    /// The share of row `row` in the analysis's total, as the status bar
+    /// shows it when the row is selected: "占比：23.5%（1,234.00 / 合计 5,251.00）".
+    QString ShareText(int row) const;
 
 private:
     void buildToolbar();

@@ -87,6 +87,8 @@ ShouZhiView::ShouZhiView(ViewHost &host, TMoney &store, QWidget *parent)
 
     grdShouZhi = new StoreGridView(this);
     grdShouZhi->setObjectName(QStringLiteral("grdShouZhi"));
+    // In a wide window the note takes the width the other columns leave.
+    grdShouZhi->setSpareWidthField(QStringLiteral("note"));
     layout->addWidget(grdShouZhi, 1);
     grdShouZhi->gridModel()->setRowColour([this](int row, int col) { return RowColour(row, col); });
     connect(grdShouZhi, &StoreGridView::aboutToPaint, this, &ShouZhiView::readColourSettings);

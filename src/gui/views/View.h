@@ -23,6 +23,7 @@ enum ViewCodes {
     ViewFundList = 8,
     ViewMak = 200,
     ViewTransBal = 201,
+    ViewTrend = 202,
 };
 
 /// What a view puts into the information panel below the pages.

@@ -61,6 +61,35 @@ void StoreGridView::applyColumns()
         const int from = h->visualIndex(order[size_t(pos)]);
         if (from != pos) h->moveSection(from, pos);
     }
+    const int spare = m_spareField.isEmpty() ? -1 : m_grid->columnIndex(m_spareField);
+    m_spareBase = spare >= 0 ? h->sectionSize(spare) : 0;
+    giveSpareWidth();
+}
+
+void StoreGridView::setSpareWidthField(const QString &field)
+{
+    m_spareField = field;
+    const int col = m_grid->columnIndex(field);
+    m_spareBase = col >= 0 ? horizontalHeader()->sectionSize(col) : 0;
+    giveSpareWidth();
+}
+
+void StoreGridView::giveSpareWidth()
+{
+    const int col = m_spareField.isEmpty() ? -1 : m_grid->columnIndex(m_spareField);
+    if (col < 0 || isColumnHidden(col)) return;
+    QHeaderView *h = horizontalHeader();
+    int others = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (c != col && !h->isSectionHidden(c)) others += h->sectionSize(c);
+    const int width = std::max(m_spareBase, viewport()->width() - others);
+    if (width != h->sectionSize(col)) h->resizeSection(col, width);
+}
+
+void StoreGridView::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    giveSpareWidth();
 }
 
 void StoreGridView::syncCurrentFromGrid()
@@ -93,8 +122,10 @@ void StoreGridView::widenColumnsToFit(int maxRows)
         int need = heads.horizontalAdvance(m_grid->column(c).heading) + 12;
         for (int r = 0; r < head; ++r) need = std::max(need, measure(r, c));
         for (int r = tail; r < rows; ++r) need = std::max(need, measure(r, c));
+        if (c == m_grid->columnIndex(m_spareField)) m_spareBase = std::max(m_spareBase, need);
         if (need > h->sectionSize(c)) h->resizeSection(c, need);
     }
+    giveSpareWidth();
 }
 
 // A click on the empty space below the rows or beside the columns keeps the

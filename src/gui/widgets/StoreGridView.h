@@ -18,6 +18,9 @@ public:
     /// first and the last maxRows / 2 rows are measured: rows ordered by
     /// amount hold their widest amounts at either end.
     void widenColumnsToFit(int maxRows = 10000);
+    /// The column of `field` (the ledger's 说明) takes the width the other
+    /// columns leave free in a wide window, never less than its own width.
+    void setSpareWidthField(const QString &field);
 
 signals:
     void cellDoubleClicked(int row, int column);
@@ -28,6 +31,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     /// A cell cut at its column's width ("12,345,6…") shows its whole text
     /// as a tool tip, so no amount is read short.
     bool viewportEvent(QEvent *e) override;
@@ -35,8 +39,11 @@ protected:
 private:
     void applyColumns();
     void syncCurrentFromGrid();
+    void giveSpareWidth();
 
     StoreGrid *m_grid;
     GridModel *m_model;
     bool m_pressOnEmpty = false;
+    QString m_spareField;
+    int m_spareBase = 0; ///< the width the spare-width column needs of its own
 };
