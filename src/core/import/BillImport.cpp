@@ -66,6 +66,7 @@ struct Verdict {
     QString reason;
     bool doubtful = false; ///< imported only when the user ticks it
     bool closed = false;   ///< a closed order: skipped when its refund is in the bill
+    bool yield = false;    ///< interest earned in a fund: an income
 };
 
 Verdict lineVerdict(const BillLine &l)
@@ -95,7 +96,10 @@ Verdict lineVerdict(const BillLine &l)
     const bool refundWords = l.category.contains(QStringLiteral("退款")) || l.item.startsWith(QStringLiteral("退款")) ||
                              effect == StateEffect::Refund;
     if (refundWords && l.direction != kExpense) return is(LineStatus::Refund, QStringLiteral("退款：记为负的支出"));
-    if (yieldLine(l)) return is(LineStatus::New, QStringLiteral("理财收益：记为收入"));
+    if (yieldLine(l)) {
+        v.yield = true;
+        return is(LineStatus::New, QStringLiteral("理财收益：记为收入"));
+    }
     if (effect == StateEffect::Neutral || (l.direction != kIncome && l.direction != kExpense))
         return is(LineStatus::Neutral, l.direction.isEmpty() || l.direction == kNeutral
                                            ? QStringLiteral("不计收支（账户间转移）")
@@ -318,6 +322,8 @@ QString noteOf(const BillLine &l)
 
 QString amountKey(Amount a) { return QString::number(a.units()); }
 
+void proposeAccounts(ImportRow &r, const QString &source, const RuleProposal &p, const ImportLists &lists);
+
 // A fee a neutral line notes in its remark ("服务费¥0.10" on a WeChat
 // withdrawal). The bill's amount includes it (¥100.10 for 100.00 that reached
 // the bank): the fee is money spent, an expense line of its own beside the
@@ -418,7 +424,7 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     const Verdict verdict = lineVerdict(l);
     LineStatus st = verdict.status;
     QString why = verdict.reason;
-    const QString billKind = l.direction == kIncome || yieldLine(l) ? kIncome : kExpense;
+    const QString billKind = l.direction == kIncome || verdict.yield ? kIncome : kExpense;
     if (!r.isEdited(ColKind)) r.kind = billKind;
     const RuleProposal p = rules.propose(l, r.kind);
     if ((st == LineStatus::New || st == LineStatus::Neutral) && p.action == RuleAction::Skip) {
@@ -449,7 +455,7 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
         QString mode, card;
         // Interest is paid into the fund it was earned in, whatever the bill
         // names as the way it was paid.
-        const QString into = yieldLine(l) ? walletName(l.category + l.item + l.counterparty, QString(), lists) : QString();
+        const QString into = verdict.yield ? walletName(l.category + l.item + l.counterparty, QString(), lists) : QString();
         payFromText(into.isEmpty() ? l.payMethod : into, source, lists, mode, card);
         r.paymode = p.paymode.isEmpty() ? mode : p.paymode;
         if (!r.isEdited(ColCartype)) r.cartype = !p.cartype.isEmpty() ? p.cartype : p.paymode.isEmpty() ? card : QString();
@@ -460,12 +466,28 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     if (!r.isEdited(ColSubkind)) {
         const QString yield = QStringLiteral("理财收益");
         r.subkind = !p.subkind.isEmpty()                                  ? p.subkind
-                    : yieldLine(l) && lists.subkindsFor(r.kind).contains(yield) ? yield
+                    : verdict.yield && lists.subkindsFor(r.kind).contains(yield) ? yield
                                                                           : subkindFromCategory(l, r.kind, lists);
     }
     if (!r.isEdited(ColApplyto)) r.applyto = p.applyto.isEmpty() ? lists.applyto.value(0) : p.applyto;
 
-    // Neutral lines: which of the user's accounts the money left and reached.
+    // Neutral lines: which of the user's accounts the money left and reached
+    // (worked out for them only: a bill of purchases needs none of it).
+    if (st == LineStatus::Neutral) proposeAccounts(r, source, p, lists);
+
+    if (!r.duplicateOf.isEmpty()) {
+        r.status = LineStatus::Duplicate;
+        r.reason = r.duplicateOf;
+    }
+    if (!r.isEdited(ColInclude)) r.include = IncludedByDefault(r);
+    if (r.status == LineStatus::Error) r.include = false;
+}
+
+namespace {
+
+void proposeAccounts(ImportRow &r, const QString &source, const RuleProposal &p, const ImportLists &lists)
+{
+    const BillLine &l = r.line;
     const QString wallet = walletOf(source, lists);
     QString from = !p.fromAccount.isEmpty() ? p.fromAccount : accountFrom(l.payMethod, source, lists);
     QString to = !p.toAccount.isEmpty() ? p.toAccount : accountFrom(l.counterparty, source, lists);
@@ -500,14 +522,9 @@ void ProposeRow(ImportRow &r, const QString &source, const ImportRules &rules, c
     }
     if (!r.isEdited(ColFrom)) r.from = from;
     if (!r.isEdited(ColTo)) r.to = to;
-
-    if (!r.duplicateOf.isEmpty()) {
-        r.status = LineStatus::Duplicate;
-        r.reason = r.duplicateOf;
-    }
-    if (!r.isEdited(ColInclude)) r.include = IncludedByDefault(r);
-    if (r.status == LineStatus::Error) r.include = false;
 }
+
+} // namespace
 
 bool IncludedByDefault(const ImportRow &r)
 {
