@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <malloc.h>
+
 QStringList BenchSubkinds()
 {
     return {"餐饮", "买菜", "日用品", "服装", "交通", "通讯", "水电燃气", "房租物业", "房贷", "医疗",
@@ -110,6 +112,10 @@ long long PeakResidentBytes()
 
 void ResetPeakResident()
 {
+    // Freed heap the allocator still holds would be reused without showing
+    // in the resident size: give it back first, so the peak that follows
+    // counts what is allocated after.
+    malloc_trim(0);
     QFile f("/proc/self/clear_refs");
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
