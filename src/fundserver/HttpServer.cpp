@@ -1,7 +1,11 @@
 #include "HttpServer.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 constexpr int kMaxHeader = 64 * 1024;
@@ -158,6 +162,27 @@ void HttpServer::answer(QTcpSocket *socket, const HttpRequest &request)
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     const bool headOnly = request.method == "HEAD";
+    if (r.trickleMs > 0 && !headOnly) {
+        // One byte at a time; the timer belongs to the socket, so a client
+        // that gives up (or the server closing) ends it.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        const QByteArray body = r.body;
+        QPointer<QTcpSocket> guard(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [guard, timer, sent, body] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) return;
+            if (*sent >= body.size()) {
+                timer->stop();
+                guard->disconnectFromHost();
+                return;
+            }
+            guard->write(body.mid(*sent, 1));
+            guard->flush();
+            ++*sent;
+        });
+        timer->start(r.trickleMs);
+        return;
+    }
     qint64 send = headOnly ? 0 : r.body.size();
     if (r.dropAfter >= 0) send = qMin(send, r.dropAfter);
     if (r.stallAfter >= 0) send = qMin(send, r.stallAfter);

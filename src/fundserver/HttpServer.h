@@ -41,6 +41,9 @@ struct HttpResponse {
     qint64 stallAfter = -1;
     /// Send nothing at all, not even the status line, and keep the connection open.
     bool stallBeforeHeaders = false;
+    /// Send the body one byte every this many milliseconds (0: at once), so
+    /// the connection never falls silent and yet the reply takes its time.
+    int trickleMs = 0;
 
     static HttpResponse ok(const QByteArray &body, const QByteArray &contentType);
     static HttpResponse error(int status);

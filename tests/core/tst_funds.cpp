@@ -51,6 +51,9 @@ private slots:
     void listDateReply();
     void navReply_data();
     void navReply();
+    void navQuoteDate();
+    void parseMessagesReadAsOneSentence_data();
+    void parseMessagesReadAsOneSentence();
     void detailReply_data();
     void detailReply();
 
@@ -155,6 +158,19 @@ void TestFunds::ratioOutOfRange()
              FundArithmetic::Refusal::NavZero);
     QCOMPARE(FundArithmetic::PurchaseShares(amt("100"), amt("1"), dec("0.0000000000001"), true, out),
              FundArithmetic::Refusal::RatioOutOfRange); // longer than the ratio box takes
+    // A fee is 0 to 100 % of the money: 150 % would pay out −50 for 100.
+    QCOMPARE(FundArithmetic::RedemptionMoney(amt("100"), amt("1"), dec("150"), out),
+             FundArithmetic::Refusal::RatioOutOfRange);
+    QCOMPARE(FundArithmetic::RedemptionMoney(amt("100"), amt("1"), dec("100.0001"), out),
+             FundArithmetic::Refusal::RatioOutOfRange);
+    QCOMPARE(FundArithmetic::PurchaseShares(amt("100"), amt("1"), dec("-0.5"), false, out),
+             FundArithmetic::Refusal::RatioOutOfRange);
+    QCOMPARE(FundArithmetic::VeloraSaving(amt("100"), dec("101"), out), FundArithmetic::Refusal::RatioOutOfRange);
+    QCOMPARE(FundArithmetic::RedemptionMoney(amt("100"), amt("1"), dec("100"), out), FundArithmetic::Refusal::None);
+    QCOMPARE(out.units(), qint64(0));
+    QVERIFY(FundArithmetic::FeeRatioInRange(dec("0")));
+    QVERIFY(FundArithmetic::FeeRatioInRange(dec("100.000")));
+    QVERIFY(!FundArithmetic::FeeRatioInRange(dec("-0.0001")));
     // Shares past what a 64-bit amount holds are refused, not wrapped round.
     QCOMPARE(FundArithmetic::PurchaseShares(amt("999999999999"), amt("0.0001"), dec("0"), false, out),
              FundArithmetic::Refusal::TooLarge);
@@ -276,7 +292,9 @@ void TestFunds::wholeListForTheBatch()
 {
     const QByteArray good = "\"000001\";\"甲\";\"1.1\";\"1.25%\"\r\n\"000002\";\"乙\";\"1.2\";\"-2%\"\r\n";
     QVERIFY(IsWholeFundList(good));
-    QVERIFY(IsWholeFundList(""));
+    // No fund at all is no list.
+    QVERIFY(!IsWholeFundList(""));
+    QVERIFY(!IsWholeFundList("\r\n"));
     // Cut anywhere inside the last line's fields: refused, though the loader
     // would read what is left of a return text.
     for (int cut = good.indexOf("\"000002"); cut < good.size() - 3; ++cut)
@@ -334,6 +352,62 @@ void TestFunds::navReply_data()
     QTest::newRow("too large") << (QByteArray("<r><FUND0><LATESTNET>1</LATESTNET></FUND0>") +
                                    QByteArray(int(funds::kMaxReplyBytes), ' ') + "</r>")
                                << false << qint64(0);
+    // A NAV the NAV box cannot hold, or one that is worth nothing, is refused.
+    QTest::newRow("zero") << QByteArray("<r><FUND0><LATESTNET>0</LATESTNET></FUND0></r>") << false << qint64(0);
+    QTest::newRow("negative") << QByteArray("<r><FUND0><LATESTNET>-1.2</LATESTNET></FUND0></r>") << false << qint64(0);
+    QTest::newRow("rounds to zero") << QByteArray("<r><FUND0><LATESTNET>0.00004</LATESTNET></FUND0></r>") << false
+                                    << qint64(0);
+    QTest::newRow("largest the box holds") << QByteArray("<r><FUND0><LATESTNET>999.0001</LATESTNET></FUND0></r>")
+                                           << true << qint64(9990001);
+    QTest::newRow("beyond the box") << QByteArray("<r><FUND0><LATESTNET>999.0002</LATESTNET></FUND0></r>") << false
+                                    << qint64(0);
+    QTest::newRow("with its date") << QByteArray("<r><FUND0><NETDATE>2026-12-11</NETDATE><LATESTNET>1.3083</LATESTNET>"
+                                                 "</FUND0></r>")
+                                   << true << qint64(13083);
+    QTest::newRow("a date that is none") << QByteArray("<r><FUND0><NETDATE>yesterday</NETDATE><LATESTNET>1.3</LATESTNET>"
+                                                       "</FUND0></r>")
+                                         << false << qint64(0);
+}
+
+void TestFunds::navQuoteDate()
+{
+    auto q = ParseNavQuote("<r><FUND0><SYMBOL>990001</SYMBOL><NETDATE> 2026-12-11 </NETDATE>"
+                           "<LATESTNET>1.3083</LATESTNET></FUND0></r>");
+    QVERIFY(q.ok);
+    QCOMPARE(q.value.units, qint64(13083));
+    QCOMPARE(q.value.netDate, QStringLiteral("2026-12-11"));
+    // The format without the date: the NAV alone, as before.
+    q = ParseNavQuote("<r><FUND0><LATESTNET>1.3083</LATESTNET></FUND0></r>");
+    QVERIFY(q.ok);
+    QCOMPARE(q.value.netDate, QString());
+}
+
+void TestFunds::parseMessagesReadAsOneSentence_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("cut short") << QByteArray("<r><FUND0><LATESTNET>1.2");
+    QTest::newRow("not closed") << QByteArray("<r><FUND0>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\x01\x02 not xml");
+    QTest::newRow("mismatched tags") << QByteArray("<r><count>1</r></count>");
+    QTest::newRow("no FUND0") << QByteArray("<r/>");
+    QTest::newRow("bad number") << QByteArray("<r><FUND0><LATESTNET>x</LATESTNET></FUND0><count>x</count></r>");
+}
+
+void TestFunds::parseMessagesReadAsOneSentence()
+{
+    QFETCH(QByteArray, xml);
+    const QStringList errors{ParseListDateReply(xml).error, ParseNavReply(xml).error, ParseFundDetailReply(xml).error};
+    // No two marks side by side ("document.，", "。。"), one full stop at the end.
+    static const QRegularExpression doubled(QStringLiteral("[。．.，,、；;：:！!？?]{2,}"));
+    for (const QString &e : errors) {
+        QVERIFY(!e.isEmpty());
+        const QString sentence = AsSentence(e);
+        QVERIFY2(!doubled.match(sentence).hasMatch(), qPrintable(sentence));
+        QVERIFY2(sentence.endsWith(u'。'), qPrintable(sentence));
+    }
+    QCOMPARE(AsSentence(QStringLiteral("无法连接。")), QStringLiteral("无法连接。"));
+    QCOMPARE(AsSentence(QStringLiteral("无法连接")), QStringLiteral("无法连接。"));
 }
 
 void TestFunds::navReply()

@@ -110,7 +110,8 @@ void TestLists::templateListsHaveTheValuesTheDialogsActOn()
     QVERIFY(!ReadList(list, "fund", "fundratio").isEmpty());
     for (int id = 3500; id <= 3510; ++id)
         QVERIFY(IniSectionExists(app.config() + "chart.ini", QStringLiteral("chart_%1").arg(id)));
-    QVERIFY(!ReadIniString(app.config() + "server.ini", "server", "fundhost", "").isEmpty());
+    // The fund server's key is there to be filled in (empty: not configured).
+    QVERIFY(IniValueExists(app.config() + "server.ini", "server", "fundhost"));
 }
 
 // Count and entries land together: a crash leaves the old list or the new one.

@@ -41,6 +41,9 @@ private slots:
     void waitingWindowFaults_data();
     void waitingWindowFaults();
     void replyFileCannotBeWritten();
+    void unknownCodeIsNotANetworkFault();
+    void emptyListBodyKeepsTheOldFile_data();
+    void emptyListBodyKeepsTheOldFile();
     void noServerConfigured();
     void downloadWhenListsAreOlder();
     void noDownloadWhenDatesAreEqual();
@@ -66,6 +69,8 @@ void TestFundClient::navQuery()
     QVERIFY(r.accepted);
     QVERIFY(r.messages.isEmpty());
     QCOMPARE(main.LatestNet, qint64(13083));
+    // The server says which day's NAV it sent.
+    QCOMPARE(main.LatestNetDate, QStringLiteral("2026-12-11"));
     const HttpRequest req = fx.web.requests().last();
     QCOMPARE(req.method, QByteArray("POST"));
     QCOMPARE(req.path, QByteArray(FundFixture::kNav));
@@ -117,6 +122,9 @@ void TestFundClient::waitingWindowFaults_data()
         QTest::newRow(m + ", dropped mid-body") << mode << int(F::DropMidBody) << lost << true;
         QTest::newRow(m + ", stalled mid-body") << mode << int(F::Stall) << lost << true;
         QTest::newRow(m + ", stalled before answering") << mode << int(F::StallBeforeHeaders) << lost << true;
+        // Never silent, never done: the deadline ends it.
+        QTest::newRow(m + ", trickled") << mode << int(F::Trickle)
+                                        << QStringList{"服务器在 1 秒内没有送完数据，请稍后再试。", kGeneral} << true;
         // A reply that came but does not read: its reason, and the window closes.
         QTest::newRow(m + ", dropped without length") << mode << int(F::DropMidBodyNoLength)
                                                       << QStringList{"服务器返回的数据不完整或不是基金数据"} << false;
@@ -143,6 +151,11 @@ void TestFundClient::waitingWindowFaults()
     for (const char *name : {"xml.txt", "date.xml", "funddetail.txt"}) fx.writeFundFile(name, "old");
     if (fault < 0) fx.web.stop();
     else fx.web.setFault("*", LoopbackHttpServer::Fault(fault));
+    if (fault == int(LoopbackHttpServer::Fault::Trickle)) {
+        // A byte every 200 ms keeps a 3-second silence watch content.
+        fx.pointServer(3);
+        WriteIniFloat(fx.app.config() + "server.ini", "server", "funddeadline", 1);
+    }
 
     const Run r = loading(main, mode);
     QVERIFY(!r.accepted);
@@ -173,6 +186,50 @@ void TestFundClient::replyFileCannotBeWritten()
     QCOMPARE(r.messages, (QStringList{kGeneral, kWrite}));
     QCOMPARE(fx.closedAfterFailure, 1);
     QCOMPARE(main.LatestNet, qint64(5));
+}
+
+void TestFundClient::unknownCodeIsNotANetworkFault()
+{
+    FundFixture fx;
+    TMain main = fx.app.main();
+    main.QueryFundCode = "99-001"; // the fund server answers 400
+    main.QueryDate = QDate(2026, 12, 11);
+    main.LatestNet = 77777;
+    for (int mode : {FundNetQuery, FundDetailQuery}) {
+        const Run r = loading(main, mode);
+        QVERIFY(!r.accepted);
+        QCOMPARE(fx.web.requests().last().path, QByteArray(mode == FundNetQuery ? FundFixture::kNav : FundFixture::kDetails));
+        QCOMPARE(r.messages, QStringList{"没有找到基金代码“99-001”，请检查基金代码。"});
+        QCOMPARE(Messages::last().kind, Messages::Kind::Information);
+        QCOMPARE(fx.closedAfterFailure, 0); // the window closed by itself
+    }
+    QCOMPARE(main.LatestNet, qint64(77777));
+}
+
+void TestFundClient::emptyListBodyKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a line break") << QByteArray("\r\n");
+    QTest::newRow("last line cut") << QByteArray("\"990001\";\"示例\";\"1.2\";\"1%\"\r\n\"990002\";\"示");
+}
+
+void TestFundClient::emptyListBodyKeepsTheOldFile()
+{
+    QFETCH(QByteArray, body);
+    FundFixture fx;
+    TMain main = fx.app.main();
+    const QString my = myIni(fx);
+    const QByteArray old = "\"000001\";\"旧\";\"1\";\"1%\"\r\n";
+    for (int n = 0; n < 9; ++n) fx.writeFundFile(QStringLiteral("fundlist%1.csv").arg(n), old);
+    // A 200 reply with a declared length that matches what was sent.
+    fx.writeServerFile("fundlist5.csv", body);
+    FundDownload::Run(main, my, nullptr);
+    QCOMPARE(GuiFixture::texts(), QStringList{"服务器的基金列表不完整，原来的列表保留不变，请稍后再试。"});
+    QCOMPARE(fx.fundFile("fundlist5.csv"), old);
+    QVERIFY(fx.fundFile("fundlist4.csv").contains("990"));
+    QCOMPARE(ReadFundListDate(my), QStringLiteral("1900-01-01")); // tried again next time
+    QCOMPARE(main.FundListCount, 1);                            // the old list of all funds
 }
 
 void TestFundClient::noServerConfigured()
@@ -277,9 +334,10 @@ void TestFundClient::batchFaults_data()
     QTest::newRow("dropped mid-body") << int(F::DropMidBody) << connection << 7;
     QTest::newRow("stalled") << int(F::Stall) << connection << 7;
     QTest::newRow("500") << int(F::ServerError) << connection << 7;
-    // A file that came but is not a fund list replaces nothing; the batch goes on.
-    QTest::newRow("dropped without length") << int(F::DropMidBodyNoLength) << file << 9;
-    QTest::newRow("html page") << int(F::HtmlPage) << file << 9;
+    // A file that came but is not a whole fund list replaces nothing; the batch goes on.
+    const QString incomplete = QStringLiteral("服务器的基金列表不完整，原来的列表保留不变，请稍后再试。");
+    QTest::newRow("dropped without length") << int(F::DropMidBodyNoLength) << incomplete << 9;
+    QTest::newRow("html page") << int(F::HtmlPage) << incomplete << 9;
     QTest::newRow("404") << int(F::NotFound) << file << 9;
 }
 

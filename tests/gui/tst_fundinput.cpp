@@ -75,6 +75,11 @@ private slots:
     void codeBoxLookupNavQueryAndNewEntry();
     void failedNavQueryKeepsTheBox();
     void quoteRefused();
+    void navOfAnotherDayIsSaid();
+    void savingChecksRatioAndNav_data();
+    void savingChecksRatioAndNav();
+    void quoteCheckedBeforeEverySave_data();
+    void quoteCheckedBeforeEverySave();
     void searchPanel();
     void changeModeKeepsWhatIsStored();
     void zeroAmountQuestion();
@@ -204,7 +209,13 @@ void TestFundInput::shareCalculatorRefusals()
         d->cboFundRatio->setEditText("");
         press("费率“”不是有效的数字，请重新输入。", "cboFundRatio");
         d->cboFundRatio->setEditText("-100");
-        press("费率超出可以计算的范围，请重新输入。", "cboFundRatio");
+        press("费率“-100”不在 0 到 100 之间，请重新输入。", "cboFundRatio");
+        d->cboFundRatio->setEditText("150");
+        press("费率“150”不在 0 到 100 之间，请重新输入。", "cboFundRatio");
+        d->cboFundRatio->setEditText("1.5");
+        d->txtFundNet->setText("-1.2345");
+        press("净值不能是负数，请重新输入。", "txtFundNet");
+        d->txtFundNet->setText("1.2345");
         // The other operation's calculator does nothing.
         d->cboFundRatio->setEditText("1.5");
         Messages::clear();
@@ -239,6 +250,12 @@ void TestFundInput::moneyCalculatorRefusals()
         choose(d->cboQianHouDuan, "后端");
         d->cboFundRatio->setEditText("abc");
         press("费率“abc”不是有效的数字，请重新输入。", "cboFundRatio");
+        // A fee of 150 % would pay out less than nothing.
+        d->cboFundRatio->setEditText("150");
+        press("费率“150”不在 0 到 100 之间，请重新输入。", "cboFundRatio");
+        d->cboFundRatio->setEditText("0.5");
+        d->txtFundNet->setText("-1.3");
+        press("净值不能是负数，请重新输入。", "txtFundNet");
         Messages::clear();
         d->CalculateShares(); // the purchase calculator does nothing here
         QVERIFY(Messages::shown().isEmpty());
@@ -413,6 +430,133 @@ void TestFundInput::quoteRefused()
         QVERIFY(QTest::qWaitFor([&] { return focused(d) == "txtNote"; }, 3000));
         QCOMPARE(GuiFixture::texts(), QStringList{"输入的内容中有不合法字符，请重新输入。"});
     });
+}
+
+void TestFundInput::navOfAnotherDayIsSaid()
+{
+    FundFixture fx;
+    auto w = fundWindow(fx);
+    inDialog(w.get(), false, [&](TfrmFundInput *d) {
+        QVERIFY(d->lblFundNetDate->isHidden());
+        // A Sunday: the server sends Friday's NAV and says so.
+        d->cboFundCode->setEditText("990001");
+        d->btnSearchFundNet->click();
+        QCOMPARE(d->txtFundNet->text(), QStringLiteral("1.3083"));
+        QVERIFY(!d->lblFundNetDate->isHidden());
+        QCOMPARE(d->lblFundNetDate->text(), QStringLiteral("1.3083（2026-12-11 的净值）"));
+        // Another trade date: the label no longer holds.
+        d->datDate->setDate(QDate(2026, 12, 11));
+        QVERIFY(d->lblFundNetDate->isHidden());
+        // The NAV of the trade date itself needs no word.
+        d->btnSearchFundNet->click();
+        QCOMPARE(d->txtFundNet->text(), QStringLiteral("1.3083"));
+        QVERIFY(d->lblFundNetDate->isHidden());
+        // A reply without the date: as before, the NAV alone.
+        d->datDate->setDate(QDate(2026, 12, 13));
+        fx.web.setHandler(FundFixture::kNav, [](const HttpRequest &) {
+            return HttpResponse::ok("<r><FUND0><LATESTNET>1.5</LATESTNET></FUND0></r>", "text/xml");
+        });
+        d->btnSearchFundNet->click();
+        QCOMPARE(d->txtFundNet->text(), QStringLiteral("1.5000"));
+        QVERIFY(d->lblFundNetDate->isHidden());
+        // "继续增加" clears it with the NAV.
+        d->datDate->setDate(QDate(2026, 12, 13));
+        fx.web.setHandler(FundFixture::kNav, [](const HttpRequest &) {
+            return HttpResponse::ok("<r><FUND0><NETDATE>2026-12-10</NETDATE><LATESTNET>1.5</LATESTNET></FUND0></r>",
+                                    "text/xml");
+        });
+        d->btnSearchFundNet->click();
+        QCOMPARE(d->lblFundNetDate->text(), QStringLiteral("1.5000（2026-12-10 的净值）"));
+        d->txtFundMoney->setText("100");
+        d->btnSaveRecord->click();
+        QVERIFY(d->lblFundNetDate->isHidden());
+    });
+}
+
+void TestFundInput::savingChecksRatioAndNav_data()
+{
+    QTest::addColumn<QString>("ratio");
+    QTest::addColumn<QString>("nav");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("150 %") << "150" << "1.2" << "费率“150”不在 0 到 100 之间，请重新输入。" << "cboFundRatio";
+    QTest::newRow("negative ratio") << "-0.5" << "1.2" << "费率“-0.5”不在 0 到 100 之间，请重新输入。" << "cboFundRatio";
+    QTest::newRow("ratio not a number") << "1.5%" << "1.2" << "费率“1.5%”不是有效的数字，请重新输入。" << "cboFundRatio";
+    QTest::newRow("negative NAV") << "1.5" << "-1.2" << "净值不能是负数，请重新输入。" << "txtFundNet";
+    QTest::newRow("100 %") << "100" << "1.2" << "" << "";
+    QTest::newRow("no ratio") << "" << "1.2" << "" << "";
+    QTest::newRow("no NAV yet") << "1.5" << "0" << "" << "";
+}
+
+void TestFundInput::savingChecksRatioAndNav()
+{
+    QFETCH(QString, ratio);
+    QFETCH(QString, nav);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    FundFixture fx;
+    auto w = fundWindow(fx);
+    for (const char *button : {"btnSaveRecord", "btnSaveQuit"}) {
+        inDialog(w.get(), false, [&](TfrmFundInput *d) {
+            d->cboFundCode->setEditText("990001");
+            d->cboFundRatio->setEditText(ratio);
+            d->txtFundNet->setText(nav);
+            d->txtFundMoney->setText("1000");
+            Messages::clear();
+            Find<QPushButton>(d, button)->click();
+            if (message.isEmpty()) {
+                QCOMPARE(GuiFixture::texts(), QStringList());
+            } else {
+                QCOMPARE(GuiFixture::texts(), QStringList{message});
+                QCOMPARE(focused(d), focus);
+                QVERIFY(d->isVisible());
+                QCOMPARE(d->cboFundRatio->currentText(), ratio); // nothing cleared
+            }
+        });
+    }
+    QCOMPARE(rows(w.get(), "fundratio").size(), message.isEmpty() ? 2 : 0);
+}
+
+void TestFundInput::quoteCheckedBeforeEverySave_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("click"); // a mouse click (the box loses the focus), or the save run at once
+    for (const char *box : {"txtNote", "cboFundCode"})
+        for (const char *button : {"btnSaveRecord", "btnSaveQuit"})
+            for (bool click : {true, false})
+                QTest::addRow("%s, %s, %s", box, button, click ? "clicked" : "at once") << box << button << click;
+}
+
+void TestFundInput::quoteCheckedBeforeEverySave()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    QFETCH(bool, click);
+    FundFixture fx;
+    auto w = fundWindow(fx);
+    inDialog(w.get(), false, [&](TfrmFundInput *d) {
+        QVERIFY(ActivateWindow(d));
+        const QString title = d->windowTitle();
+        d->txtFundMoney->setText("1000");
+        QWidget *target = Find<QWidget>(d, box);
+        target->setFocus();
+        if (auto *c = qobject_cast<QComboBox *>(target)) c->setEditText("a'b");
+        else static_cast<QLineEdit *>(target)->setText("a'b");
+        Messages::clear();
+        auto *b = Find<QPushButton>(d, button);
+        if (click) QTest::mouseClick(b, Qt::LeftButton);
+        else button == "btnSaveQuit" ? d->Save(true) : d->Save(false);
+        QVERIFY(QTest::qWaitFor([&] { return !Messages::shown().isEmpty(); }, 3000));
+        QTest::qWait(100);
+        // One refusal, over the form as it was: nothing saved, nothing cleared.
+        QCOMPARE(GuiFixture::texts(), QStringList{"输入的内容中有不合法字符，请重新输入。"});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->windowTitle(), title);
+        QCOMPARE(d->txtFundMoney->text(), QStringLiteral("1000"));
+        QVERIFY(QTest::qWaitFor([&] { return focused(d) == box; }, 3000));
+    });
+    QCOMPARE(rows(w.get(), "fundnote").size(), 0);
 }
 
 void TestFundInput::searchPanel()

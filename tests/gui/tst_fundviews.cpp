@@ -1,6 +1,7 @@
 #include "FundFixture.h"
 #include "app/Clock.h"
 #include "funds/FundData.h"
+#include "funds/FundDownload.h"
 #include "funds/FundTableModel.h"
 #include "funds/TfrmLoading.h"
 #include "settings/IniFile.h"
@@ -37,6 +38,7 @@ class TestFundViews : public QObject {
     }
     static FundView *fundView(TfrmMain *w) { return static_cast<FundView *>(w->ViewFor(ViewFund)); }
     static FundListView *listView(TfrmMain *w) { return static_cast<FundListView *>(w->ViewFor(ViewFundList)); }
+    static QString pane(TfrmMain *w) { return Find<QLabel>(w, "panMessage")->text(); }
     static void openFunds(TfrmMain *w) { w->Action("actFuncFund")->trigger(); }
     static void openList(TfrmMain *w) { w->Action("actFundList")->trigger(); }
     static QColor background(QAbstractItemModel *m, int row)
@@ -59,6 +61,8 @@ private slots:
     void fundListPages();
     void recentNavsOfAFund();
     void brokenListFileIsTriedAgain();
+    void automaticDownloadOncePerRun();
+    void noFundServerSaysSoOnce();
     void fundRecordsGrid();
     void waitingWindow();
     void keyboardReachesTheFundViews();
@@ -233,38 +237,124 @@ void TestFundViews::brokenListFileIsTriedAgain()
     fx.writeFundFile("fundlist5.csv", "\"000001\";\"甲\";\"1.1\";\"1%\"\r\n\"000002\";\"乙\";\"1.2\";\"2%\"\r\n"
                                       "\"000003\";\"丙\";\"n/a\";\"3%\"\r\n\"000004\";\"丁\";\"1.4\";\"4%\"\r\n");
     openFunds(w.get());
-    QCOMPARE(GuiFixture::texts().size(), 1);
-    QVERIFY(GuiFixture::texts().first().contains("第3行"));
-    QCOMPARE(Messages::last().kind, Messages::Kind::Error);
+    // Opening the view: the reason in the status bar, no box.
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QVERIFY(pane(w.get()).contains("第3行"));
+    QVERIFY(pane(w.get()).contains("下载数据"));
     QCOMPARE(w->Main.FundListCount, 4);
     QCOMPARE(w->Main.FundList[2].FundName, QStringLiteral("丙")); // code and name kept
     QCOMPARE(w->Main.FundList[3].FundCode, QString());           // the rest empty
     QVERIFY(!ReadCsv2Array(my));
 
-    // The next opening tries again (and the fund list view shows the funds read).
-    Messages::clear();
+    // The next opening reads the file held again but asks the server nothing.
     fx.web.clearRequests();
+    w->showStatus(QString());
     openFunds(w.get());
-    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
-    QCOMPARE(GuiFixture::texts().size(), 1);
+    QCOMPARE(fx.web.requests().size(), 0);
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QVERIFY(pane(w.get()).contains("第3行"));
+    // The fund list view shows the funds read.
     openList(w.get());
+    QCOMPARE(fx.web.requests().size(), 0);
     listView(w.get())->pageFundlist->setCurrentIndex(5);
     QCOMPARE(listView(w.get())->grdFundList->model()->rowCount(), 2);
 
-    // A missing file: the same, until a download brings it.
+    // "下载数据" tries again and answers in a box.
+    openFunds(w.get());
+    Messages::clear();
+    w->Action("actFundDownloadData")->trigger();
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
+    QCOMPARE(GuiFixture::texts().size(), 1);
+    QVERIFY(GuiFixture::texts().first().contains("第3行"));
+    QCOMPARE(Messages::last().kind, Messages::Kind::Error);
+
+    // A missing file: the view opens empty with a line, until a download brings it.
     QFile::remove(fx.app.path() + "fund/fundlist5.csv");
     Messages::clear();
+    fx.web.clearRequests();
     openFunds(w.get());
-    QCOMPARE(GuiFixture::texts().size(), 1);
-    QVERIFY(GuiFixture::texts().first().contains("fundlist5.csv"));
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QCOMPARE(fx.web.requests().size(), 0);
+    QVERIFY(pane(w.get()).startsWith("还没有下载基金列表。"));
     QVERIFY(!ReadCsv2Array(my));
     QCOMPARE(w->Main.FundListCount, 0);
-    Messages::clear();
     fx.setServerDate("2026-12-14");
-    openFunds(w.get());
-    QVERIFY(GuiFixture::texts().isEmpty());
+    w->Action("actFundDownloadData")->trigger();
+    QCOMPARE(GuiFixture::texts(), QStringList());
     QCOMPARE(w->Main.FundListCount, 40);
     QVERIFY(ReadCsv2Array(my));
+}
+
+void TestFundViews::automaticDownloadOncePerRun()
+{
+    FundFixture fx;
+    auto w = fx.loggedIn();
+    const QString my = w->User.MyIni;
+    fx.web.setFault(FundFixture::kDate, LoopbackHttpServer::Fault::ServerError);
+    openFunds(w.get());
+    QCOMPARE(w->Main.CurrentView, int(ViewFund));
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
+    QCOMPARE(GuiFixture::texts(), QStringList()); // no box
+    QCOMPARE(fx.closedAfterFailure, 0);             // the waiting window closed by itself
+    QCOMPARE(pane(w.get()), QStringLiteral("没能取得基金数据：网络连接故障，请稍后再试。“基金交易管理”页的“下载数据”可以再试。"));
+    QVERIFY(!ReadCsv2Array(my));
+
+    // Further openings in this run: no waiting window, no request, no box.
+    for (int round = 0; round < 2; ++round) {
+        openList(w.get());
+        QCOMPARE(w->Main.CurrentView, int(ViewFundList));
+        openFunds(w.get());
+    }
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QVERIFY(!w->findChild<TfrmLoading *>());
+
+    // The command tries again on demand, from the fund list page too, and
+    // answers in boxes as it always did.
+    openList(w.get());
+    auto *button = Find<QToolButton>(w.get(), "btnFundListDownloadData");
+    QVERIFY(button->isVisible());
+    button->click();
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 2);
+    QVERIFY(GuiFixture::texts().contains(QStringLiteral("网络连接故障，请稍后再试。")));
+    QCOMPARE(fx.closedAfterFailure, 1);
+
+    // Once the server answers, the download brings the lists and the views
+    // fetch by themselves again.
+    Messages::clear();
+    fx.web.clearFaults();
+    button->click();
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QCOMPARE(fx.listRequests(), 9);
+    QCOMPARE(listView(w.get())->grdFundList->model()->rowCount(), 8); // the page shown again
+    fx.web.clearRequests();
+    openFunds(w.get());
+    QCOMPARE(fx.web.requestCount(FundFixture::kDate), 1);
+    QCOMPARE(w->Main.FundListCount, 40);
+}
+
+void TestFundViews::noFundServerSaysSoOnce()
+{
+    FundFixture fx;
+    fx.pointServer(1, "");
+    auto w = fx.loggedIn();
+    openList(w.get());
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QCOMPARE(pane(w.get()), FundDownload::NoServerText());
+    QVERIFY(pane(w.get()).contains("config/server.ini"));
+    QVERIFY(pane(w.get()).contains("README"));
+    QVERIFY(!w->findChild<TfrmLoading *>());
+    // Said once: the next openings say what the page lacks, nothing more.
+    openFunds(w.get());
+    QVERIFY(pane(w.get()) != FundDownload::NoServerText());
+    openList(w.get());
+    QVERIFY(pane(w.get()) != FundDownload::NoServerText());
+    QCOMPARE(GuiFixture::texts(), QStringList());
+    QVERIFY(fx.web.requests().isEmpty());
+    // Asked for, the download says it in a box.
+    w->Action("actFundDownloadData")->trigger();
+    QCOMPARE(GuiFixture::texts(), QStringList{FundDownload::NoServerText()});
+    QVERIFY(fx.web.requests().isEmpty());
 }
 
 void TestFundViews::fundRecordsGrid()
@@ -350,6 +440,9 @@ void TestFundViews::waitingWindow()
         QVERIFY(loading.isVisible());
         QVERIFY(loading.isModal());
         QCOMPARE(loading.lblLoading->text(), QStringLiteral("正在下载数据，请稍候..."));
+        // The way out is said from the start.
+        QCOMPARE(loading.lblCancelHint->text(), QStringLiteral("按 Esc 键取消"));
+        QVERIFY(loading.lblCancelHint->isVisible());
         QVERIFY(loading.findChildren<QAbstractButton *>().isEmpty()); // no buttons
         save(&loading, "waiting-window");
         // Esc closes it and stops the request: nothing is changed.

@@ -71,6 +71,7 @@ private slots:
     void missingInformationFile_data();
     void missingInformationFile();
     void refusedDateWrite();
+    void noUpdateServer();
 };
 
 void TestUpdate::manualWithoutConnection()
@@ -240,7 +241,15 @@ void TestUpdate::missingInformationFile()
     if (manual) s.w->Action("actFuncCheckUpdate")->trigger();
     else s.w->Updates().Automatic();
     s.settle();
-    QTRY_COMPARE(s.fx.texts(), QStringList{"服务器软件更新文件错误，请稍后再试。"});
+    if (manual) {
+        QTRY_COMPARE(s.fx.texts(), QStringList{"服务器软件更新文件错误，请稍后再试。"});
+    } else {
+        // The check at start never shows a box: a line in the status bar.
+        QTest::qWait(100);
+        QCOMPARE(s.fx.texts(), QStringList());
+        QCOMPARE(s.pane(), QStringLiteral("没能检查新版本（更新服务器没有应答），下次启动时再试。"));
+    }
+    // Tried again at the next start.
     QVERIFY(!IniValueExists(s.w->User.MyIni, "CheckUpdate", "NextCheckDate"));
     QVERIFY(!s.pane().contains("最新版本"));
 }
@@ -253,10 +262,27 @@ void TestUpdate::refusedDateWrite()
     QVERIFY(my.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     s.w->Updates().Automatic();
     s.settle();
-    QCOMPARE(s.fx.texts(), QStringList{"检查新版本时候碰到错误。"});
-    QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
-    QVERIFY(Messages::last().onTop);
+    // At start: a line in the status bar, no box.
+    QCOMPARE(s.fx.texts(), QStringList());
+    QCOMPARE(s.pane(), QStringLiteral("检查新版本时候碰到错误，下次启动时再试。"));
     my.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestUpdate::noUpdateServer()
+{
+    Setup s;
+    WriteIniString(s.fx.app.config() + "server.ini", "server", "updatehost", "");
+    // At start: nothing is asked and nothing is said.
+    s.w->Updates().Automatic();
+    QTest::qWait(200);
+    QCOMPARE(s.fx.texts(), QStringList());
+    QCOMPARE(s.server.requests().size(), 0);
+    // Asked for: the box says where the server is set.
+    s.w->Action("actFuncCheckUpdate")->trigger();
+    QCOMPARE(s.fx.texts().size(), 1);
+    QVERIFY(s.fx.texts().first().startsWith("没有设置更新服务器。"));
+    QVERIFY(s.fx.texts().first().contains("config/server.ini"));
+    QCOMPARE(s.server.requests().size(), 0);
 }
 
 QTEST_MAIN(TestUpdate)

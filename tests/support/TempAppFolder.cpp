@@ -21,6 +21,13 @@ TempAppFolder::TempAppFolder()
                    QString());
 }
 
+void TempAppFolder::useShippedServerIni() const
+{
+    const QString target = config() + QStringLiteral("server.ini");
+    QFile::remove(target);
+    if (!QFile::copy(QStringLiteral(VELORA_CONFIG_DIR "/server.ini"), target)) qFatal("cannot copy the shipped server.ini");
+}
+
 TMain TempAppFolder::main() const
 {
     TMain m;

@@ -11,6 +11,9 @@ public:
     TempAppFolder();
     QString path() const { return m_dir.path() + QLatin1Char('/'); }
     QString config() const { return path() + QStringLiteral("config/"); }
+    /// Puts the installation's own config/server.ini back, unchanged (the
+    /// folder starts with the update server left out).
+    void useShippedServerIni() const;
     /// A TMain pointed at this folder.
     TMain main() const;
     /// Writes a UTF-8 text as a GB18030 file (an INI fixture).

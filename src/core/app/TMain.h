@@ -33,6 +33,13 @@ public:
     QString QueryFundCode;
     QString LocalListDate, ServerListDate;
     bool ListOutdated = false;
+    /// The date of the NAV of the last successful NAV query, when the server
+    /// named it (NETDATE); empty when it did not.
+    QString LatestNetDate;
+    /// The download a fund view runs by itself when it opens failed in this
+    /// run (or no fund server is set): the views then open without it, and
+    /// only "下载数据" tries again.
+    bool FundAutoDownloadFailed = false;
 
     int GetUserCount() const;
     void SetUserCount(int n) const;

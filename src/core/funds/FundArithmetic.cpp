@@ -94,12 +94,20 @@ namespace FundArithmetic {
 
 // The ratio r (in per cent) as p ÷ 10^s; ratios are read from a box of at
 // most 12 characters, so anything longer is refused before it can overflow.
+// A fee is a share of the money, 0 to 100 %: beyond it a redemption would
+// pay out less than nothing and a purchase buy more than the money.
 static bool ratioParts(const ExactDecimal &ratio, i128 &p, i128 &tenS)
 {
-    if (ratio.scale > 12 || ratio.mantissa > pow10(14) || ratio.mantissa < -pow10(14)) return false;
+    if (!FeeRatioInRange(ratio)) return false;
     p = ratio.mantissa;
     tenS = pow10(ratio.scale);
     return true;
+}
+
+bool FeeRatioInRange(const ExactDecimal &ratio)
+{
+    if (ratio.scale > 12 || ratio.mantissa > pow10(14) || ratio.mantissa < -pow10(14)) return false;
+    return ratio.mantissa >= 0 && ratio.mantissa <= 100 * pow10(ratio.scale);
 }
 
 Refusal PurchaseShares(Amount money, Amount nav, const ExactDecimal &ratio, bool frontEnd, Amount &shares)

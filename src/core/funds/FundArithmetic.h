@@ -30,6 +30,10 @@ namespace FundArithmetic {
 /// Why a computation gives no result.
 enum class Refusal { None, RatioOutOfRange, NavZero, TooLarge };
 
+/// True for a fee ratio of 0 to 100 (per cent) with at most 12 decimals;
+/// every computation refuses any other ratio.
+bool FeeRatioInRange(const ExactDecimal &ratio);
+
 /// Shares bought for `money` at `nav`: front-end M ÷ (r/100 + 1) ÷ N,
 /// back-end M ÷ N; rounded to ten-thousandths, halves to even.
 Refusal PurchaseShares(Amount money, Amount nav, const ExactDecimal &ratio, bool frontEnd, Amount &shares);

@@ -36,6 +36,7 @@ FundListLoad LoadFundList(TMain &main, int n, const QString &myIni)
     if (!f.open(QIODevice::ReadOnly)) {
         main.FundList.clear();
         main.FundListCount = 0;
+        r.missing = !QFileInfo::exists(path);
         r.error = QStringLiteral("无法打开基金列表文件 %1（%2）。\r\n请点击“下载数据”重新下载。")
                       .arg(QDir::toNativeSeparators(path), f.errorString());
         return r;
@@ -91,9 +92,15 @@ QString FundServerHost(const TMain &main)
     return host;
 }
 
-int FundServerTimeoutMs(const TMain &main)
+namespace {
+int secondsSetting(const TMain &main, const QString &key, double fallback)
 {
-    const double seconds = ReadIniFloat(main.ConfigFolder + QStringLiteral("server.ini"), QStringLiteral("server"),
-                                        QStringLiteral("fundtimeout"), 30);
-    return seconds > 0 ? int(qMin(seconds, 3600.0) * 1000) : 30000;
+    const double seconds =
+        ReadIniFloat(main.ConfigFolder + QStringLiteral("server.ini"), QStringLiteral("server"), key, fallback);
+    return int((seconds > 0 ? qMin(seconds, 3600.0) : fallback) * 1000);
 }
+} // namespace
+
+int FundServerTimeoutMs(const TMain &main) { return secondsSetting(main, QStringLiteral("fundtimeout"), 30); }
+
+int FundServerDeadlineMs(const TMain &main) { return secondsSetting(main, QStringLiteral("funddeadline"), 120); }

@@ -24,6 +24,7 @@ QString FundListPath(const TMain &main, int n);
 /// Loading a list file.
 struct FundListLoad {
     bool ok = false;
+    bool missing = false; ///< there is no such file (nothing downloaded yet)
     int readWhole = 0; ///< entries read completely (all of them when ok)
     QString error;     ///< the message for the user when not ok
 };
@@ -52,3 +53,6 @@ QString FundServerHost(const TMain &main);
 /// How long a request may go without receiving anything before it counts as
 /// lost: [server] fundtimeout in seconds (default 30).
 int FundServerTimeoutMs(const TMain &main);
+/// How long a request may take in all, however steadily its bytes trickle
+/// in: [server] funddeadline in seconds (default 120).
+int FundServerDeadlineMs(const TMain &main);

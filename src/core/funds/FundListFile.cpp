@@ -117,6 +117,8 @@ FundListParse ParseFundList(const QByteArray &bytes)
 
 bool IsWholeFundList(const QByteArray &bytes)
 {
+    // An empty body is no list: it would empty the list held without a word.
+    if (SplitFileLines(bytes).isEmpty()) return false;
     if (!ParseFundList(bytes).complete) return false;
     for (const QByteArray &line : SplitFileLines(bytes)) {
         for (int k = 1; k <= 4; ++k) {

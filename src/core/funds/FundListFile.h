@@ -39,7 +39,8 @@ struct FundListParse {
 };
 FundListParse ParseFundList(const QByteArray &bytes);
 
-/// True when every line reads (ParseFundList) and holds at least four fields,
+/// True when the list holds at least one fund, every line reads
+/// (ParseFundList) and holds at least four fields,
 /// each between double quotes: the test a downloaded list must pass before it
 /// replaces the one held, so a body cut short in its last field is refused.
 bool IsWholeFundList(const QByteArray &bytes);

@@ -8,6 +8,14 @@
 #include <QXmlStreamReader>
 
 namespace {
+// A reason from the XML reader, set inside Chinese brackets: without its own
+// closing full stop, which would otherwise stand beside the bracket's comma.
+QString readerReason(QString reason)
+{
+    reason = reason.trimmed();
+    while (reason.endsWith(u'.') || reason.endsWith(u'。')) reason.chop(1);
+    return reason;
+}
 
 // Parses `bytes` into `doc`; false with the reason when the reply is too
 // large, carries a document type definition or is not well-formed.
@@ -29,14 +37,14 @@ bool loadReply(const QByteArray &bytes, QDomDocument &doc, QString &error)
     }
     if (scan.hasError()) {
         error = QStringLiteral("服务器返回的数据不完整或不是基金数据（%1，第%2行）")
-                    .arg(scan.errorString())
+                    .arg(readerReason(scan.errorString()))
                     .arg(scan.lineNumber());
         return false;
     }
     QString msg;
     int line = 0, column = 0;
     if (!doc.setContent(bytes, &msg, &line, &column) || doc.documentElement().isNull()) {
-        error = QStringLiteral("服务器返回的数据不完整或不是基金数据（%1，第%2行）").arg(msg).arg(line);
+        error = QStringLiteral("服务器返回的数据不完整或不是基金数据（%1，第%2行）").arg(readerReason(msg)).arg(line);
         return false;
     }
     return true;
@@ -49,6 +57,7 @@ QString nodeText(const QDomNode &n)
 }
 
 QString missing(const QString &what) { return QStringLiteral("服务器返回的数据缺少%1").arg(what); }
+
 
 } // namespace
 
@@ -75,9 +84,27 @@ ReplyResult<QString> ParseListDateReply(const QByteArray &bytes)
     return r;
 }
 
+QString AsSentence(const QString &reason)
+{
+    const QString t = reason.trimmed();
+    if (t.isEmpty()) return t;
+    static const QString ends = QStringLiteral("。.！!？?");
+    return ends.contains(t.back()) ? t : t + u'。';
+}
+
 ReplyResult<qint64> ParseNavReply(const QByteArray &bytes)
 {
+    const ReplyResult<NavQuote> q = ParseNavQuote(bytes);
     ReplyResult<qint64> r;
+    r.ok = q.ok;
+    r.value = q.ok ? q.value.units : 0;
+    r.error = q.error;
+    return r;
+}
+
+ReplyResult<NavQuote> ParseNavQuote(const QByteArray &bytes)
+{
+    ReplyResult<NavQuote> r;
     QDomDocument doc;
     if (!loadReply(bytes, doc, r.error)) return r;
     const QDomElement fund = doc.documentElement().firstChildElement(QStringLiteral("FUND0"));
@@ -91,11 +118,26 @@ ReplyResult<qint64> ParseNavReply(const QByteArray &bytes)
         return r;
     }
     ExactDecimal d;
-    if (!ParseExactDecimal(net.text(), d) || !DecimalToUnits(d, r.value)) {
-        r.value = 0;
+    qint64 units = 0;
+    if (!ParseExactDecimal(net.text(), d) || !DecimalToUnits(d, units)) {
         r.error = QStringLiteral("服务器返回的净值“%1”不是有效的数字").arg(net.text().left(40));
         return r;
     }
+    // A share is worth something, and no more than the NAV box holds.
+    if (units <= 0 || units > funds::kMaxNavUnits) {
+        r.error = QStringLiteral("服务器返回的净值“%1”不在 0 到 999.0001 之间").arg(net.text().trimmed().left(40));
+        return r;
+    }
+    const QDomElement netDate = fund.firstChildElement(QStringLiteral("NETDATE"));
+    if (!netDate.isNull()) {
+        const QString date = netDate.text().trimmed();
+        if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid()) {
+            r.error = QStringLiteral("服务器返回的净值日期“%1”不是有效的日期").arg(date.left(40));
+            return r;
+        }
+        r.value.netDate = date;
+    }
+    r.value.units = units;
     r.ok = true;
     return r;
 }

@@ -12,6 +12,8 @@
 // no value.
 
 namespace funds {
+/// The largest NAV the fund dialog's NAV box holds (999.0001), in ten-thousandths.
+constexpr qint64 kMaxNavUnits = 9990001;
 /// The largest XML reply accepted.
 constexpr qsizetype kMaxReplyBytes = 1024 * 1024;
 /// The largest fund list file accepted.
@@ -31,8 +33,22 @@ ReplyResult<QString> ParseListDateReply(const QByteArray &bytes);
 
 /// The NAV of a fund on a date: element FUND0 below the document element,
 /// LATESTNET below it, read as a decimal number and rounded to four places
-/// (halves away from zero), as a count of ten-thousandths.
+/// (halves away from zero), as a count of ten-thousandths. A NAV that is not
+/// positive, or larger than kMaxNavUnits, is refused.
 ReplyResult<qint64> ParseNavReply(const QByteArray &bytes);
+
+/// The NAV with the date it is of: NETDATE below FUND0 ("YYYY-MM-DD"), as
+/// the project's fund server sends it; empty when the reply has none (the
+/// NAV is then taken as the one of the day asked for).
+struct NavQuote {
+    qint64 units = 0;
+    QString netDate;
+};
+ReplyResult<NavQuote> ParseNavQuote(const QByteArray &bytes);
+
+/// `reason` as a sentence: with "。" added unless it already ends with a
+/// full stop, a question or exclamation mark (Chinese or not).
+QString AsSentence(const QString &reason);
 
 /// The recent NAVs of a fund: `count` below the document element gives n;
 /// NET0 … NET<n-1> each hold DATE (cut to 10 characters), FUNDNET (a decimal

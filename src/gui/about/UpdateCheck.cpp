@@ -32,7 +32,12 @@ void UpdateCheck::guard(const std::function<void()> &f)
     try {
         f();
     } catch (const VeloraError &) {
-        Messages::warning(m_host.frame(), QStringLiteral("检查新版本时候碰到错误。"), true);
+        // The check at start never stops the family with a box: a line in
+        // the status bar, and the next start tries again.
+        if (CheckKind == AutomaticCheck)
+            m_host.showStatus(QStringLiteral("检查新版本时候碰到错误，下次启动时再试。"));
+        else
+            Messages::warning(m_host.frame(), QStringLiteral("检查新版本时候碰到错误。"), true);
     }
 }
 
@@ -50,6 +55,12 @@ void UpdateCheck::start(bool quiet)
 void UpdateCheck::Manual()
 {
     CheckKind = ManualCheck;
+    if (UpdateHost().trimmed().isEmpty()) {
+        // Nothing to ask: say where the update server is set.
+        Messages::information(m_host.frame(), QStringLiteral("没有设置更新服务器。\r\n更新服务器的地址在程序文件夹的 "
+                                                             "config/server.ini 中（[server] 一节的 updatehost）。"));
+        return;
+    }
     if (!m_host.app().InternetOn &&
         !Messages::question(m_host.frame(),
                             QStringLiteral("软件检测到您好像没有处理互联网连接状态，\r\n是否还是要进行新版本检查？")))
@@ -101,6 +112,13 @@ void UpdateCheck::upToDate()
 
 void UpdateCheck::missing()
 {
-    if (CheckKind == ManualCheck) m_host.showStatus(QString());
+    if (CheckKind == AutomaticCheck) {
+        // A server that cannot be reached or answers wrongly is no reason
+        // to stop the family at every start: no NextCheckDate is written,
+        // so the next start tries again, as quietly.
+        m_host.showStatus(QStringLiteral("没能检查新版本（更新服务器没有应答），下次启动时再试。"));
+        return;
+    }
+    m_host.showStatus(QString());
     Messages::warning(m_host.frame(), QStringLiteral("服务器软件更新文件错误，请稍后再试。"));
 }

@@ -9,8 +9,10 @@ struct UpdateInfo;
 
 /// The version check of the main window: started by the user ("检查新版本")
 /// or quietly after login, with the questions, messages and status-pane texts
-/// around the update facility. The next automatic check is due a week after
-/// one that found the program up to date (my.ini [CheckUpdate] NextCheckDate).
+/// around the update facility. The quiet check never shows a box: what it
+/// finds, and a check that failed, is a line in the status bar. The next
+/// automatic check is due a week after one that found the program up to date
+/// (my.ini [CheckUpdate] NextCheckDate); after a failed one, at the next start.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:

@@ -178,6 +178,11 @@ void TfrmFundInput::build()
     g->addWidget(BuddyLabel(QStringLiteral("净值："), txtFundNet, record), row, 0);
     g->addWidget(txtFundNet, row, 1);
     g->addWidget(btnSearchFundNet, row, 2, 1, 2);
+    lblFundNetDate = new QLabel(record);
+    lblFundNetDate->setObjectName(QStringLiteral("lblFundNetDate"));
+    lblFundNetDate->setStyleSheet(QStringLiteral("color: #B00000;"));
+    lblFundNetDate->hide();
+    g->addWidget(lblFundNetDate, row, 4);
     ++row;
     g->addWidget(BuddyLabel(QStringLiteral("费率："), cboFundRatio, record), row, 0);
     auto *ratioRow = new QHBoxLayout;
@@ -267,6 +272,9 @@ void TfrmFundInput::build()
                         lstFundCodeName};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
+    // A NAV typed, or another trade date, is no longer the day the label names.
+    connect(txtFundNet, &QLineEdit::textEdited, lblFundNetDate, &QWidget::hide);
+    connect(datDate, &QDateEdit::dateChanged, lblFundNetDate, &QWidget::hide);
     connect(cboFundKind, &QComboBox::activated, this, [this] { KindRule(); OperationRules(); });
     connect(cboOpKind, &QComboBox::activated, this, [this] { OperationRules(); });
     connect(btnSearchFundCode, &QPushButton::clicked, this, &TfrmFundInput::LookupName);
@@ -314,6 +322,8 @@ void TfrmFundInput::build()
 int TfrmFundInput::exec()
 {
     m_closing = false;
+    m_refusalPending = false;
+    lblFundNetDate->hide();
     txtSearchFund->clear();
     lstFundCodeName->clear();
     const bool ok = m_host.guard([this] {
@@ -435,7 +445,10 @@ void TfrmFundInput::QueryNav()
     }
     // Only a NAV that arrived for this code and date goes into the box; after
     // a failure it keeps what it held (never the NAV of an earlier query).
-    if (got) txtFundNet->setAmount(Amount::fromUnits(main.LatestNet));
+    if (got) {
+        txtFundNet->setAmount(Amount::fromUnits(main.LatestNet));
+        showNetDate(main.LatestNetDate);
+    }
     if (isVisible()) {
         // As Tab would: the ratio is chosen whole, so typing replaces it.
         cboFundRatio->setFocus();
@@ -443,11 +456,30 @@ void TfrmFundInput::QueryNav()
     }
 }
 
+void TfrmFundInput::showNetDate(const QString &netDate)
+{
+    // The server sends the NAV of the last day it has up to the trade date;
+    // another day's NAV is said, not silently taken for the trade date's.
+    const QString trade = datDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (netDate.isEmpty() || netDate == trade) {
+        lblFundNetDate->hide();
+        return;
+    }
+    lblFundNetDate->setText(QStringLiteral("%1（%2 的净值）").arg(txtFundNet->text(), netDate));
+    lblFundNetDate->show();
+}
+
 bool TfrmFundInput::readRatio(ExactDecimal &ratio)
 {
-    if (ParseExactDecimal(cboFundRatio->currentText(), ratio)) return true;
-    Messages::information(this, QStringLiteral("费率“%1”不是有效的数字，请重新输入。").arg(cboFundRatio->currentText()));
+    const QString text = cboFundRatio->currentText();
+    QString why;
+    if (!ParseExactDecimal(text, ratio)) why = QStringLiteral("费率“%1”不是有效的数字，请重新输入。").arg(text);
+    else if (!FundArithmetic::FeeRatioInRange(ratio))
+        why = QStringLiteral("费率“%1”不在 0 到 100 之间，请重新输入。").arg(text.trimmed());
+    if (why.isEmpty()) return true;
+    Messages::information(this, why);
     cboFundRatio->setFocus();
+    if (cboFundRatio->lineEdit()) cboFundRatio->lineEdit()->selectAll();
     return false;
 }
 
@@ -468,6 +500,11 @@ void TfrmFundInput::CalculateShares()
     const Amount nav = txtFundNet->amount();
     if (nav.units() == 0) {
         Messages::information(this, QStringLiteral("没有输入净值，请重新输入。"));
+        txtFundNet->setFocus();
+        return;
+    }
+    if (nav.units() < 0) {
+        Messages::information(this, QStringLiteral("净值不能是负数，请重新输入。"));
         txtFundNet->setFocus();
         return;
     }
@@ -503,6 +540,11 @@ void TfrmFundInput::CalculateMoney()
     const Amount nav = txtFundNet->amount();
     if (nav.units() == 0) {
         Messages::information(this, QStringLiteral("没有输入净值，请重新输入。"));
+        txtFundNet->setFocus();
+        return;
+    }
+    if (nav.units() < 0) {
+        Messages::information(this, QStringLiteral("净值不能是负数，请重新输入。"));
         txtFundNet->setFocus();
         return;
     }
@@ -556,18 +598,35 @@ void TfrmFundInput::refuse(QWidget *box, const QString &)
     // Refused after the focus change has finished, so the selection and the
     // focus given back are not undone by the box losing the focus.
     QPointer<QWidget> guard(box);
+    m_refusalPending = true;
     QMetaObject::invokeMethod(this, [this, guard] {
+        m_refusalPending = false;
         if (!guard || !isVisible()) return;
-        m_inLeave = true;
-        Messages::information(this, kRefused);
-        guard->setFocus();
-        if (auto *c = qobject_cast<QComboBox *>(guard.data())) {
-            if (c->lineEdit()) c->lineEdit()->selectAll();
-        } else if (auto *l = qobject_cast<QLineEdit *>(guard.data())) {
-            l->selectAll();
-        }
-        m_inLeave = false;
+        refuseNow(guard);
     }, Qt::QueuedConnection);
+}
+
+void TfrmFundInput::refuseNow(QWidget *box)
+{
+    m_inLeave = true;
+    Messages::information(this, kRefused);
+    box->setFocus();
+    if (auto *c = qobject_cast<QComboBox *>(box)) {
+        if (c->lineEdit()) c->lineEdit()->selectAll();
+    } else if (auto *l = qobject_cast<QLineEdit *>(box)) {
+        l->selectAll();
+    }
+    m_inLeave = false;
+}
+
+QWidget *TfrmFundInput::boxWithQuote() const
+{
+    for (QWidget *box : std::initializer_list<QWidget *>{cboFundKind, cboFundCode, cboFundRatio, txtFundName, txtNote}) {
+        const QString text = qobject_cast<QComboBox *>(box) ? static_cast<QComboBox *>(box)->currentText()
+                                                            : static_cast<QLineEdit *>(box)->text();
+        if (text.contains(u'\'')) return box;
+    }
+    return nullptr;
 }
 
 void TfrmFundInput::leaveBox(QWidget *box)
@@ -612,8 +671,30 @@ void TfrmFundInput::appendNewEntry(QComboBox *box, const QString &list)
 
 // --- Saving --------------------------------------------------------------
 
+bool TfrmFundInput::checkBeforeSave()
+{
+    // A box left with a "'" has its refusal on the way: that one speaks.
+    if (m_refusalPending) return false;
+    // Saved without leaving the box (a click, a key): refused here, before
+    // anything is written or cleared.
+    if (QWidget *box = boxWithQuote()) {
+        refuseNow(box);
+        return false;
+    }
+    ExactDecimal ratio;
+    if (!cboFundRatio->currentText().trimmed().isEmpty() && !readRatio(ratio)) return false;
+    if (txtFundNet->amount().units() < 0) {
+        Messages::information(this, QStringLiteral("净值不能是负数，请重新输入。"));
+        txtFundNet->setFocus();
+        txtFundNet->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void TfrmFundInput::Save(bool quit)
 {
+    if (!checkBeforeSave()) return;
     if (!ConfirmZeroAmount(this, txtFundMoney, txtFundMoney->amount().units() == 0)) return;
     if (!WriteRecord(m_host, m_store, AfterSave)) return;
     if (quit) {
@@ -625,6 +706,7 @@ void TfrmFundInput::Save(bool quit)
     cboFundCode->setEditText(QString());
     txtFundName->clear();
     txtFundNet->setAmount({});
+    lblFundNetDate->hide();
     cboFundRatio->setCurrentIndex(-1);
     cboFundRatio->setEditText(QString());
     txtFundMoney->setAmount({});

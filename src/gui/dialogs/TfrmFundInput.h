@@ -61,6 +61,9 @@ public:
     QLineEdit *txtFundName, *txtNote, *txtSearchFund;
     FundNumberBox *txtFundNet, *txtFundMoney, *txtFundShare, *txtVLR;
     QLabel *lblVLR;
+    /// Beside the NAV box: "1.3083（2026-12-11 的净值）" when the server sent the
+    /// NAV of another day than the trade date; hidden otherwise.
+    QLabel *lblFundNetDate;
     QPushButton *btnSearchFundCode, *btnSearchFundNet, *btnCalFundShare, *btnCalFundMoney;
     QPushButton *btnSearchFund, *btnSaveQuit, *btnSaveRecord, *btnClose;
     QGroupBox *panFundNameShort;
@@ -79,7 +82,15 @@ private:
     void codeLeft();
     void appendNewEntry(QComboBox *box, const QString &list);
     void refuse(QWidget *box, const QString &text);
+    /// Refuses at once (message, text selected, focus back).
+    void refuseNow(QWidget *box);
+    /// The first box of the record whose text holds "'", or null.
+    QWidget *boxWithQuote() const;
     bool readRatio(ExactDecimal &ratio);
+    /// The checks every save makes: no "'", a fee ratio of 0 to 100, a NAV
+    /// that is not negative. False (with the message said) when one fails.
+    bool checkBeforeSave();
+    void showNetDate(const QString &netDate);
     QString listIni() const;
 
     ViewHost &m_host;
@@ -87,5 +98,7 @@ private:
     std::unique_ptr<WidgetInputForm> m_form;
     int m_counter = 1;
     bool m_inLeave = false;
+    /// A refusal queued by a box losing the focus, not yet shown.
+    bool m_refusalPending = false;
     bool m_closing = false;
 };

@@ -10,7 +10,7 @@
 #include <QUrl>
 
 FundRequest::FundRequest(QNetworkAccessManager *nam, const QNetworkRequest &request, const QByteArray &postBody,
-                         qint64 maxBytes, int timeoutMs, QObject *parent)
+                         qint64 maxBytes, int timeoutMs, int deadlineMs, QObject *parent)
     : QObject(parent), m_maxBytes(maxBytes)
 {
     m_reply = postBody.isNull() ? nam->get(request) : nam->post(request, postBody);
@@ -21,6 +21,11 @@ FundRequest::FundRequest(QNetworkAccessManager *nam, const QNetworkRequest &requ
     m_watchdog->setInterval(timeoutMs);
     connect(m_watchdog, &QTimer::timeout, this, [this] { abortWith(Outcome::ConnectionLost); });
     m_watchdog->start();
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    m_deadline->setInterval(deadlineMs);
+    connect(m_deadline, &QTimer::timeout, this, [this] { abortWith(Outcome::TimedOut); });
+    m_deadline->start();
     connect(m_reply, &QNetworkReply::metaDataChanged, m_watchdog, qOverload<>(&QTimer::start));
     connect(m_reply, &QNetworkReply::uploadProgress, m_watchdog, qOverload<>(&QTimer::start));
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -68,6 +73,7 @@ void FundRequest::done()
 {
     if (m_outcome != Outcome::Pending) return;
     m_watchdog->stop();
+    m_deadline->stop();
     QNetworkReply *r = m_reply.data();
     const QVariant statusAttr = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_status = statusAttr.isValid() ? statusAttr.toInt() : 0;
@@ -119,7 +125,7 @@ void FundRequest::done()
 
 FundClient::FundClient(const TMain &main, QObject *parent)
     : QObject(parent), m_nam(new QNetworkAccessManager(this)), m_host(FundServerHost(main)),
-      m_timeoutMs(FundServerTimeoutMs(main))
+      m_timeoutMs(FundServerTimeoutMs(main)), m_deadlineMs(FundServerDeadlineMs(main))
 {
 }
 
@@ -145,7 +151,7 @@ FundRequest *FundClient::make(const QString &path, const QByteArray &postBody, q
     if (!postBody.isNull())
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (!userAgent.isEmpty()) req.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    return new FundRequest(m_nam, req, postBody, maxBytes, m_timeoutMs, this);
+    return new FundRequest(m_nam, req, postBody, maxBytes, m_timeoutMs, m_deadlineMs, this);
 }
 
 FundRequest *FundClient::listDate()

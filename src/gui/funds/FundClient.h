@@ -16,7 +16,8 @@ class TMain;
 /// The request ends as exactly one outcome. A reply counts as arrived only
 /// with a success status and, when the server declared a length, all of it;
 /// a reply that grows past its limit is cut off; a server that sends nothing
-/// for the time-out counts as a lost connection.
+/// for the time-out counts as a lost connection, and one that has not
+/// finished by the deadline as timed out.
 class FundRequest : public QObject {
     Q_OBJECT
 public:
@@ -25,14 +26,17 @@ public:
         Arrived,        ///< body complete
         Unreachable,    ///< no connection to the server (refused, unknown host, no host set)
         ConnectionLost, ///< the connection broke or stalled during the reply
+        TimedOut,       ///< the reply took longer than the overall deadline
         ErrorStatus,    ///< the server answered with an error status
         TooLarge,       ///< the reply passed its size limit
         Cancelled,      ///< stopped by the user
     };
 
-    /// A GET when `postBody` is null, else a form-encoded POST.
+    /// A GET when `postBody` is null, else a form-encoded POST. `timeoutMs`:
+    /// the longest silence; `deadlineMs`: the longest the whole request may
+    /// take (a server that sends a byte every few seconds never falls silent).
     FundRequest(QNetworkAccessManager *nam, const QNetworkRequest &request, const QByteArray &postBody,
-                qint64 maxBytes, int timeoutMs, QObject *parent = nullptr);
+                qint64 maxBytes, int timeoutMs, int deadlineMs, QObject *parent = nullptr);
     /// A request that fails at once (no server configured, a malformed host).
     FundRequest(Outcome failure, const QString &detail, QObject *parent = nullptr);
     ~FundRequest() override;
@@ -59,6 +63,7 @@ private:
     // Guarded: the network manager may be destroyed (and its replies with it) first.
     QPointer<QNetworkReply> m_reply;
     QTimer *m_watchdog = nullptr;
+    QTimer *m_deadline = nullptr;
     qint64 m_maxBytes = 0;
     Outcome m_outcome = Outcome::Pending;
     Outcome m_abortReason = Outcome::Pending;
@@ -68,7 +73,7 @@ private:
 };
 
 /// The four requests of the fund server: their paths, methods and bodies
-/// are fixed; the host and the time-out come from config/server.ini.
+/// are fixed; the host, the time-out and the deadline come from config/server.ini.
 class FundClient : public QObject {
     Q_OBJECT
 public:
@@ -95,4 +100,5 @@ private:
     QNetworkAccessManager *m_nam;
     QString m_host;
     int m_timeoutMs;
+    int m_deadlineMs;
 };

@@ -15,7 +15,7 @@ constexpr int kStepsPerFile = 100;
 
 FundListBatch::FundListBatch(TMain &main, QWidget *parent) : m_main(main), m_parent(parent) {}
 
-FundListBatch::Result FundListBatch::Run(TMain &main, QWidget *parent)
+FundListBatch::Result FundListBatch::Run(TMain &main, QWidget *parent, bool quiet)
 {
     FundListBatch batch(main, parent);
     QProgressDialog dialog(parent);
@@ -38,9 +38,14 @@ FundListBatch::Result FundListBatch::Run(TMain &main, QWidget *parent)
     batch.next();
     dialog.exec();
     batch.m_result.allArrived = batch.m_result.arrived == funds::kListCount;
-    if (batch.m_connectionFailed) Messages::error(parent, QStringLiteral("服务器连接故障，请稍后再试。"));
-    if (batch.m_fileMissing) Messages::error(parent, QStringLiteral("服务器数据文件访问故障，请稍后再试。"));
-    if (batch.m_writeFailed) Messages::error(parent, QStringLiteral("无法写文件，请稍后再试。"));
+    QStringList problems;
+    if (batch.m_connectionFailed) problems << QStringLiteral("服务器连接故障，请稍后再试。");
+    if (batch.m_fileMissing) problems << QStringLiteral("服务器数据文件访问故障，请稍后再试。");
+    if (batch.m_listIncomplete) problems << QStringLiteral("服务器的基金列表不完整，原来的列表保留不变，请稍后再试。");
+    if (batch.m_writeFailed) problems << QStringLiteral("无法写文件，请稍后再试。");
+    batch.m_result.problem = problems.value(0);
+    if (!quiet)
+        for (const QString &p : problems) Messages::error(parent, p);
     return batch.m_result;
 }
 
@@ -82,7 +87,7 @@ void FundListBatch::fileDone()
         // Only a file that reads as a fund list replaces the one held: an
         // error page or a body cut short without a declared length does not.
         if (!IsWholeFundList(r->body())) {
-            m_fileMissing = true;
+            m_listIncomplete = true;
         } else if (ReplaceFileWith(FundListPath(m_main, m_index), r->body())) {
             ++m_result.arrived;
         } else {

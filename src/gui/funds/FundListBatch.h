@@ -10,8 +10,9 @@ class TMain;
 /// Fetches the nine fund list files into the fund folder behind a modal
 /// progress dialog ("下载数据文件", "取消"); file and server names are not
 /// shown. Each file replaces the old one only when it arrived complete and
-/// reads as a fund list; a file missing on the server (or not a fund list)
-/// leaves the old one and the batch goes on; a connection failure ends the
+/// reads as a fund list; a file missing on the server, or one that is not a
+/// whole list (empty, its last line cut), leaves the old one and the batch
+/// goes on; a connection failure ends the
 /// batch. The messages come after the dialog closed, once per kind.
 class FundListBatch : public QObject {
     Q_OBJECT
@@ -20,10 +21,12 @@ public:
         bool allArrived = false; ///< all nine files replaced
         bool cancelled = false;
         int arrived = 0;
+        QString problem; ///< the first failure message, empty when none
     };
 
-    /// Runs the batch modally and shows its failure messages.
-    static Result Run(TMain &main, QWidget *parent);
+    /// Runs the batch modally and shows its failure messages (`quiet`: shows
+    /// none; Result::problem says the first).
+    static Result Run(TMain &main, QWidget *parent, bool quiet = false);
 
 private:
     FundListBatch(TMain &main, QWidget *parent);
@@ -40,6 +43,7 @@ private:
     Result m_result;
     bool m_connectionFailed = false;
     bool m_fileMissing = false;
+    bool m_listIncomplete = false;
     bool m_writeFailed = false;
     bool m_showing = false;
 };

@@ -25,6 +25,11 @@ TfrmLoading::TfrmLoading(TMain &main, QWidget *parent) : QDialog(parent), m_main
     lblLoading->setObjectName(QStringLiteral("lblLoading"));
     lblLoading->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblLoading);
+    // A slow server is no trap: the way out is said from the start.
+    lblCancelHint = new QLabel(QStringLiteral("按 Esc 键取消"), this);
+    lblCancelHint->setObjectName(QStringLiteral("lblCancelHint"));
+    lblCancelHint->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblCancelHint);
     setMinimumWidth(260);
 }
 
@@ -33,7 +38,9 @@ TfrmLoading::~TfrmLoading() = default;
 int TfrmLoading::exec()
 {
     m_failed = false;
+    m_problem.clear();
     lblLoading->setText(QStringLiteral("正在下载数据，请稍候..."));
+    lblCancelHint->setText(QStringLiteral("按 Esc 键取消"));
     delete m_client;
     m_client = new FundClient(m_main, this);
     switch (m_main.QueryMode) {
@@ -69,11 +76,16 @@ void TfrmLoading::finished()
         }
         if (!error.isEmpty()) {
             // The reply came but does not read: say why and close.
-            Messages::error(this, error);
+            m_problem = error;
+            if (!m_quiet) Messages::error(this, error);
             QDialog::reject();
         }
         return; // a file that could not be written: fail() has spoken
     }
+    case FundRequest::Outcome::TimedOut:
+        fail({QStringLiteral("服务器在 %1 秒内没有送完数据，请稍后再试。").arg(FundServerDeadlineMs(m_main) / 1000),
+              kGeneral});
+        return;
     case FundRequest::Outcome::Unreachable:
         fail({QStringLiteral("服务器无法访问，请稍后再试。"), kGeneral});
         return;
@@ -81,6 +93,15 @@ void TfrmLoading::finished()
         fail({QStringLiteral("检测到互联网连接中断，请稍后再试。"), kGeneral});
         return;
     case FundRequest::Outcome::ErrorStatus:
+        // The fund server answers a code it does not know with 400: that is
+        // no network fault, and the family is told what to check.
+        if (r->status() == 400 && m_main.QueryMode != ListDateQuery) {
+            m_problem = QStringLiteral("没有找到基金代码“%1”，请检查基金代码。").arg(m_main.QueryFundCode);
+            if (!m_quiet) Messages::information(this, m_problem);
+            QDialog::reject();
+            return;
+        }
+        [[fallthrough]];
     case FundRequest::Outcome::TooLarge:
         fail({kGeneral});
         return;
@@ -93,7 +114,13 @@ void TfrmLoading::finished()
 void TfrmLoading::fail(const QStringList &messages)
 {
     m_failed = true;
-    lblLoading->setText(kGeneral + QStringLiteral("\r\n（按Esc键关闭本窗口）"));
+    m_problem = messages.value(0);
+    if (m_quiet) {
+        QDialog::reject();
+        return;
+    }
+    lblLoading->setText(kGeneral);
+    lblCancelHint->setText(QStringLiteral("按 Esc 键关闭本窗口"));
     for (const QString &m : messages) Messages::error(this, m);
 }
 
@@ -107,19 +134,20 @@ bool TfrmLoading::take(const QByteArray &body, QString &error)
     };
     switch (m_main.QueryMode) {
     case FundNetQuery: {
-        const auto r = ParseNavReply(body);
+        const auto r = ParseNavQuote(body);
         if (!r.ok) {
-            error = r.error + QStringLiteral("。");
+            error = AsSentence(r.error);
             return false;
         }
         if (!write(QStringLiteral("xml.txt"))) return false;
-        m_main.LatestNet = r.value;
+        m_main.LatestNet = r.value.units;
+        m_main.LatestNetDate = r.value.netDate;
         return true;
     }
     case ListDateQuery: {
         const auto r = ParseListDateReply(body);
         if (!r.ok) {
-            error = r.error + QStringLiteral("。");
+            error = AsSentence(r.error);
             return false;
         }
         if (!write(QStringLiteral("date.xml"))) return false;
@@ -129,7 +157,7 @@ bool TfrmLoading::take(const QByteArray &body, QString &error)
     default: {
         const auto r = ParseFundDetailReply(body);
         if (!r.ok) {
-            error = r.error + QStringLiteral("。");
+            error = AsSentence(r.error);
             return false;
         }
         if (!write(QStringLiteral("funddetail.txt"))) return false;

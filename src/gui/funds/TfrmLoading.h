@@ -6,7 +6,8 @@ class FundClient;
 class FundRequest;
 class TMain;
 
-/// The waiting window: small, modal, without buttons, "正在下载数据，请稍候...".
+/// The waiting window: small, modal, without buttons, "正在下载数据，请稍候..."
+/// with the line "按 Esc 键取消" below it from the start.
 /// Shown, it fetches what TMain::QueryMode names (the NAV of QueryFundCode on
 /// QueryDate, the list date, or the recent NAVs of QueryFundCode) and closes
 /// when the reply is in and taken. A reply is taken only whole: it is parsed
@@ -25,11 +26,18 @@ public:
     int exec() override;
     /// True once the request failed (the window then waits to be closed).
     bool failed() const { return m_failed; }
+    /// Quiet (a download the program starts by itself): a failure shows no
+    /// box and closes the window; problem() then says what went wrong.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    /// Why the last run took nothing (the first message of its failure).
+    QString problem() const { return m_problem; }
 
     /// Closing (Esc, the close box) stops a request still out.
     void reject() override;
 
     QLabel *lblLoading;
+    /// "按 Esc 键取消", shown from the start.
+    QLabel *lblCancelHint;
 
 private:
     void finished();
@@ -40,4 +48,6 @@ private:
     FundClient *m_client = nullptr;
     FundRequest *m_request = nullptr;
     bool m_failed = false;
+    bool m_quiet = false;
+    QString m_problem;
 };

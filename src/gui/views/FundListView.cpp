@@ -10,7 +10,11 @@
 #include "users/TUser.h"
 #include "widgets/MessageService.h"
 
+#include "widgets/HintToolButton.h"
+
+#include <QAction>
 #include <QHBoxLayout>
+#include <QToolBar>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +49,21 @@ FundListView::FundListView(ViewHost &host, QWidget *parent) : View(host, parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout;
     outer->addLayout(left, 1);
+
+    // "下载数据" of the fund records page, here too: after a download that
+    // failed (or before any), the lists are fetched from this page as well.
+    toolbarFundList = new QToolBar(this);
+    toolbarFundList->setObjectName(QStringLiteral("toolbarFundList"));
+    toolbarFundList->setIconSize(QSize(16, 16));
+    if (QAction *download = m_host.sharedAction(QStringLiteral("actFundDownloadData"))) {
+        toolbarFundList->addWidget(new HintToolButton(QStringLiteral("btnFundListDownloadData"), download,
+                                                      QStringLiteral("从基金数据服务器下载最新的基金列表"), toolbarFundList));
+        // Shown again once the download has run (the fund records page runs it).
+        connect(download, &QAction::triggered, this, [this] {
+            if (m_host.app().CurrentView == ViewFundList) m_host.guard([this] { ShowPage(pageFundlist->currentIndex()); });
+        });
+    }
+    left->addWidget(toolbarFundList);
 
     // The nine pages differ only in the list they load: they share one grid
     // below the tabs.
@@ -118,11 +137,16 @@ void FundListView::open(int code)
     activateAs(code);
     TMain &main = m_host.app();
     const QString my = m_host.user().MyIni;
-    if (!ReadCsv2Array(my)) FundDownload::Run(main, my, m_host.frame());
+    m_openStatus.clear();
+    FundDownload::Automatic(main, my, m_host.frame(), [this](const QString &t) {
+        m_openStatus = t;
+        m_host.showStatus(t);
+    });
     m_showing = true;
     pageFundlist->setCurrentIndex(0);
     m_showing = false;
     ShowPage(0);
+    m_openStatus.clear();
     grdFundList->setFocus();
     m_host.refreshPanes();
 }
@@ -137,7 +161,14 @@ void FundListView::ShowPage(int n)
     TMain &main = m_host.app();
     const QString my = m_host.user().MyIni;
     const FundListLoad load = LoadFundList(main, n, my);
-    if (!load.ok) Messages::error(this, load.error);
+    // No list downloaded yet (no server, no connection): the page is empty
+    // and the status bar says why; only a broken file is worth a box.
+    // (When the opening has just said why, that line stays.)
+    if (load.missing) {
+        if (m_openStatus.isEmpty()) m_host.showStatus(QStringLiteral("还没有下载基金列表。“下载数据”可以下载。"));
+    }
+    else if (!load.ok)
+        Messages::error(this, load.error);
     lblFundListDate->setText(QStringLiteral("基金数据日期：") + ReadFundListDate(my));
     // The funds read whole; a list that stopped on a broken line shows the
     // funds before it (the message says which line).

@@ -4,6 +4,7 @@
 class QLabel;
 class QTabWidget;
 class QTableView;
+class QToolBar;
 class FundTableModel;
 
 /// The fund list view (page tabFundList): the nine fund lists of the fund
@@ -29,6 +30,7 @@ public:
     /// Fetches and shows the recent NAVs of the fund in display row `row`.
     void ShowDetails(int row);
 
+    QToolBar *toolbarFundList;
     QTabWidget *pageFundlist;
     QTableView *grdFundList, *grdFundDetail;
     FundTableModel *fundListModel, *fundDetailModel;
@@ -39,4 +41,5 @@ protected:
 
 private:
     bool m_showing = false;
+    QString m_openStatus; ///< what the opening's download said, while it opens
 };

@@ -80,7 +80,7 @@ void FundView::open(int code)
     // The first opening of a run, or the first after the fund list view,
     // brings the fund data up to date and loads the list of all funds.
     const QString my = m_host.user().MyIni;
-    if (!ReadCsv2Array(my)) FundDownload::Run(m_host.app(), my, m_host.frame());
+    FundDownload::Automatic(m_host.app(), my, m_host.frame(), [this](const QString &t) { m_host.showStatus(t); });
 }
 
 void FundView::loggedIn()
@@ -110,7 +110,8 @@ void FundView::runEntryDialog(int mode)
 void FundView::DownloadData()
 {
     m_host.closeRangePanels();
-    FundDownload::Run(m_host.app(), m_host.user().MyIni, m_host.frame());
+    // From the fund list page its own list is shown next (and says what it lacks).
+    FundDownload::Run(m_host.app(), m_host.user().MyIni, m_host.frame(), m_host.app().CurrentView != ViewFundList);
 }
 
 QColor FundView::RowColour(int row) const

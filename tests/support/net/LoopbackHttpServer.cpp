@@ -72,6 +72,7 @@ HttpResponse LoopbackHttpServer::answer(const HttpRequest &request)
         break;
     case Fault::Stall: r.stallAfter = half; break;
     case Fault::StallBeforeHeaders: r.stallBeforeHeaders = true; break;
+    case Fault::Trickle: r.trickleMs = 200; break;
     }
     return r;
 }

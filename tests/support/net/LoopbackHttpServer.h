@@ -30,6 +30,7 @@ public:
         DropMidBodyNoLength, ///< no Content-Length, connection closed after half the body
         Stall,               ///< headers and half the body, then silence with the connection open
         StallBeforeHeaders,  ///< nothing at all, the connection kept open
+        Trickle,             ///< the body one byte every 200 ms: never silent, never done soon
     };
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
 
