@@ -13,6 +13,7 @@
 #include "sync/SyncConflicts.h"
 #include "sync/SyncFolder.h"
 #include "sync/SyncLedger.h"
+#include "sync/SyncSession.h"
 #include "sync/SyncSettings.h"
 #include "app/Clock.h"
 
@@ -140,6 +141,16 @@ void deliverAll(const Computer &from, const Computer &to)
     }
 }
 
+/// Every file of one folder copied into another (a computer's first look at the family's folder).
+void copyAll(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        writeAll(to + u'/' + QDir(from).relativeFilePath(path), readAll(path));
+    }
+}
+
 void setColumn(Computer &c, qint64 id, const QString &column, const QVariant &value)
 {
     HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
@@ -167,6 +178,7 @@ private slots:
     void deletionAgainstChange();
     void oldFilesFoldIntoASnapshot();
     void settingsTravelKeyByKey();
+    void aLedgerWithRecordsJoinsByMerging();
     void threeComputersConverge_data();
     void threeComputersConverge();
 
@@ -494,6 +506,34 @@ void TestSync::settingsTravelKeyByKey()
     // This computer's own settings stay: window sizes are not the book's.
     QVERIFY(!SyncSettings::Travels(QStringLiteral("my.ini"), QStringLiteral("sync")));
     QVERIFY(!SyncSettings::Travels(QStringLiteral("import.ini"), QStringLiteral("import")));
+}
+
+void TestSync::aLedgerWithRecordsJoinsByMerging()
+{
+    auto fam = family(1, 3);
+    Computer &a = *fam[0];
+    Computer b(root(), QStringLiteral("电脑2"), m_app.config());
+    b.open();
+    b.add(QStringLiteral("交通"), QStringLiteral("7"));
+    b.add(QStringLiteral("交通"), QStringLiteral("8"));
+    b.close();
+    copyAll(a.sync, b.sync);
+    SyncSession::JoinCheck c = SyncSession::Check(b.ledgerPath(), b.sync);
+    QVERIFY(c.familyThere);
+    QVERIFY(!c.member);
+    QCOMPARE(c.familyRecords, 3);
+    QCOMPARE(c.localRecords, 2);
+    QCOMPARE(SyncSession::JoinQuestion(c.familyRecords), QStringLiteral("同步文件夹中有一份账本（共 3 条记录）。加入这份账本吗？"));
+    // Merged: B's own records become new records of B's range, sent to A.
+    QCOMPARE(SyncSession::Join(b.ledgerPath(), b.sync, QStringLiteral("电脑2"), true), 2);
+    b.open();
+    QCOMPARE(b.ids().size(), 5);
+    QVERIFY(b.ids().last() >= SyncLedger::kRangeSize);
+    QVERIFY(SyncSession::Check(b.ledgerPath(), b.sync).member);
+    b.folder->syncNow();
+    deliverAll(b, a);
+    a.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
 }
 
 void TestSync::threeComputersConverge_data()
