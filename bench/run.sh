@@ -22,6 +22,9 @@ echo
 echo "== bill import =="
 XDG_CONFIG_HOME="$(mktemp -d)" QT_QPA_PLATFORM=offscreen build/bench/bench_import
 echo
+echo "== family ledger sync =="
+build/bench/bench_sync "$@"
+echo
 echo "== verified backups =="
 build/bench/bench_backup "$@"
 echo

@@ -185,7 +185,7 @@ void TestAbout::groupBarCommandsWork()
     }
     items.sort();
     QStringList expected = viewCommands;
-    expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncBackup" << "actFuncCalc"
+    expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncBackup" << "actFuncSync" << "actFuncCalc"
              << "actFuncCheckUpdate" << "actUndoRecord" << "actRedoRecord" << "actFuncHistory" << "actFuncExit"
              << "actFuncAbout";
     expected.sort();

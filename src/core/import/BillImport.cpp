@@ -1004,9 +1004,18 @@ public:
     PreparedInsert(SqliteDb &db, const TMoney &defs) : m_db(db)
     {
         QStringList names, marks;
+        m_table = defs.TableName;
         for (int n = 0; n < defs.FieldCount; ++n) {
             const TColumnDef &d = defs.FieldDefs[size_t(n)];
-            if (d.IsAutoKey()) continue;
+            if (d.IsAutoKey()) {
+                // A ledger shared by several computers numbers new rows in this computer's range.
+                if (db.commitHook()) {
+                    m_keyed = true;
+                    names.prepend(QuoteIdent(d.Name));
+                    marks << QStringLiteral("?");
+                }
+                continue;
+            }
             Column c;
             c.name = d.Name;
             c.type = d.SqlType.left(7) == QLatin1String("varchar") ? Text
@@ -1041,15 +1050,17 @@ public:
     void insert(F value)
     {
         sqlite3_reset(m_stmt);
+        const int first = m_keyed ? 2 : 1;
+        if (m_keyed) sqlite3_bind_int64(m_stmt, 1, m_db.newRecordId(m_table));
         for (int i = 0; i < m_columns.size(); ++i) {
             const Column &c = m_columns[i];
             const QVariant v = value(c.name);
             switch (c.type) {
-            case Real: sqlite3_bind_double(m_stmt, i + 1, v.isValid() ? v.toDouble() : 0.0); break;
-            case Integer: sqlite3_bind_int64(m_stmt, i + 1, v.isValid() ? v.toLongLong() : 0); break;
+            case Real: sqlite3_bind_double(m_stmt, i + first, v.isValid() ? v.toDouble() : 0.0); break;
+            case Integer: sqlite3_bind_int64(m_stmt, i + first, v.isValid() ? v.toLongLong() : 0); break;
             case Text: {
                 const QByteArray utf8 = v.isValid() ? v.toString().toUtf8() : QByteArray();
-                sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(m_stmt, i + first, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
                 break;
             }
             }
@@ -1071,6 +1082,8 @@ private:
     QList<Column> m_columns;
     SqlClause m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    QString m_table;
+    bool m_keyed = false; ///< the key column is bound first, with an id of this computer's range
 };
 
 // A line that does not read is never written, even when it is also a

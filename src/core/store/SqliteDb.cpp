@@ -1,6 +1,7 @@
 #include "SqliteDb.h"
 
 #include "History.h"
+#include "SqliteCommitHook.h"
 #include "HistoryState.h"
 #include "StoreError.h"
 #include "money/Amount.h"
@@ -75,6 +76,11 @@ void bindAll(sqlite3_stmt *stmt, const QVariantList &binds)
         case QMetaType::Bool: sqlite3_bind_int64(stmt, at, v.toLongLong()); break;
         case QMetaType::Double:
         case QMetaType::Float: sqlite3_bind_double(stmt, at, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            sqlite3_bind_blob(stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
         default: {
             const QByteArray utf8 = ValueText(v).toUtf8();
             sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -127,7 +133,9 @@ SqliteDb::SqliteDb(const QString &path, Mode mode) : m_path(path)
 
 SqliteDb::~SqliteDb()
 {
-    // The prepared statements go before the connection.
+    // The prepared statements and the hook's hold on the connection go before it.
+    if (m_hook) m_hook->connectionClosing(*this);
+    m_hook.reset();
     clearKept();
     m_history.reset();
     sqlite3_close_v2(m_db);
@@ -323,8 +331,20 @@ void SqliteTransaction::commit()
     else m_db.commit();
     m_done = true;
 }
-void SqliteDb::commit() { exec(SqlClause::Raw(QStringLiteral("COMMIT"))); }
+void SqliteDb::commit()
+{
+    // The hook writes what the transaction changed in the same transaction.
+    if (m_hook) m_hook->beforeCommit(*this);
+    exec(SqlClause::Raw(QStringLiteral("COMMIT")));
+}
+
 void SqliteDb::rollback() noexcept
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_hook) m_hook->afterRollback(*this);
+}
+
+long long SqliteDb::newRecordId(const QString &table)
+{
+    return m_hook ? m_hook->newRecordId(*this, table) : 0;
 }

@@ -13,6 +13,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct HistoryState;
+class SqliteCommitHook;
 
 /// One connection to a SQLite database file. Statements are prepared from the
 /// `sql` form of a clause with its values bound; failures throw StoreError
@@ -65,6 +66,14 @@ public:
 
     /// The change history's state on this connection (History.h).
     HistoryState &history();
+    /// Installs (or, with null, removes) what runs before each outermost
+    /// COMMIT and after each rollback (SqliteCommitHook.h).
+    void setCommitHook(std::shared_ptr<SqliteCommitHook> hook) { m_hook = std::move(hook); }
+    SqliteCommitHook *commitHook() const { return m_hook.get(); }
+    /// The id a new row of `table` gets: from the commit hook (a synced
+    /// ledger's own id range), 0 when the engine chooses it as usual.
+    long long newRecordId(const QString &table);
+
     /// Forgets what the connection learnt about the file's tables (kept
     /// statements, the history's checks): the whole file was replaced
     /// underneath it, by a restore.
@@ -76,6 +85,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::unique_ptr<HistoryState> m_history;
+    std::shared_ptr<SqliteCommitHook> m_hook;
     /// Changing statements prepared once, by their SQL text.
     QHash<QString, sqlite3_stmt *> m_kept;
 };

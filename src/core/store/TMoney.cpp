@@ -376,7 +376,16 @@ SqlClause TMoney::ColumnsAndValues(bool floatsAlwaysNumber)
     SqlClause columns, values;
     for (int n = 0; n < FieldCount; ++n) {
         const TColumnDef &d = FieldDefs[size_t(n)];
-        if (d.IsAutoKey()) continue;
+        if (d.IsAutoKey()) {
+            // A ledger shared by several computers numbers its new rows in
+            // this computer's own range; otherwise the engine numbers them.
+            const long long id = Connection().newRecordId(TableName);
+            if (id > 0) {
+                columns.ident(d.Name).raw(QStringLiteral(","));
+                values.value(QString::number(id), qlonglong(id)).raw(QStringLiteral(","));
+            }
+            continue;
+        }
         const bool last = n + 1 == FieldCount;
         columns.ident(d.Name);
         if (!last) columns.raw(QStringLiteral(","));

@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include <QSysInfo>
+
 #include "HistoryCommands.h"
 #include "app/Clock.h"
 #include "backup/TfrmBackup.h"
@@ -24,6 +26,8 @@
 #include "settings/VeloraError.h"
 #include "store/CsvExport.h"
 #include "store/StoreGrid.h"
+#include "sync/SyncSession.h"
+#include "sync/TfrmSync.h"
 #include "users/ChartIniUpgrade.h"
 #include "users/UserAccounts.h"
 #include "views/BudgetView.h"
@@ -188,6 +192,8 @@ void TfrmMain::createActions()
     QAction *backup = makeAction(QStringLiteral("actFuncBackup"), QStringLiteral("备份与恢复"));
     backup->setShortcut(QKeySequence(QStringLiteral("Ctrl+B"))); // reached from the keyboard too
     connect(backup, &QAction::triggered, this, &TfrmMain::backupCommand);
+    QAction *sync = makeAction(QStringLiteral("actFuncSync"), QStringLiteral("多台电脑同步"));
+    connect(sync, &QAction::triggered, this, &TfrmMain::syncCommand);
     QAction *update = makeAction(QStringLiteral("actFuncCheckUpdate"), QStringLiteral("检查新版本"));
     QAction *exit = makeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"));
     QAction *about = makeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"));
@@ -216,7 +222,7 @@ void TfrmMain::createGroupBar()
         {"收支", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrend", "actFuncTrans", "actFuncBudget", "actFuncPrice"}},
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
-        {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncCalc", "actFuncCheckUpdate", "actUndoRecord", "actRedoRecord",
+        {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncSync", "actFuncCalc", "actFuncCheckUpdate", "actUndoRecord", "actRedoRecord",
                        "actFuncHistory", "actFuncExit"}},
         {"帮助", {"actFuncAbout"}},
     };
@@ -512,10 +518,24 @@ void TfrmMain::prepareLoggedIn()
     // A payment-mode list of exactly the three built-in modes gains the prepaid card (s4, then count).
     if (ReadList(User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode")).size() == 3)
         AppendToList(QStringLiteral("消费卡"), QStringLiteral("shouzhi"), User.ListIni, QStringLiteral("paymode"));
+    offerJoinAtLogin();
     // Each view prepares what it needs from the start, in registration order
     // (the ledger opens last of all and stays the view shown).
     for (View *v : m_views)
         Guard([v] { v->loggedIn(); });
+    // The family ledger's sync: changes captured from now on, the folder looked at.
+    if (ShouZhiStore.IsConnected()) {
+        delete m_sync;
+        m_sync = new SyncSession(User.UserFolder, ShouZhiStore.SharedConnection(), this);
+        connect(m_sync, &SyncSession::applied, this, &TfrmMain::refreshAfterSync);
+        connect(m_sync, &SyncSession::problem, this, &TfrmMain::showStatus);
+        Guard([this] {
+            if (m_sync->start()) {
+                const SyncFolder::Result r = m_sync->syncNow();
+                if (!r.problems.isEmpty()) showStatus(r.problems.first());
+            }
+        });
+    }
     m_history->loggedIn();
     if (User.UserID != 1) {
         Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
@@ -535,6 +555,38 @@ void TfrmMain::backupCommand()
     if (User.LoginState != LoginOk) return;
     // A restore replaced the ledger and the settings: the view shown reads them again.
     if (TfrmBackup::Run(User, this, [this](const QString &line) { showStatus(line); }) && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
+}
+
+void TfrmMain::offerJoinAtLogin()
+{
+    const QString folder = SyncSession::FolderSetting(User.UserFolder);
+    if (folder.isEmpty()) return;
+    Guard([&] {
+        const QString ledger = User.UserFolder + QStringLiteral("lumb.sqlite");
+        const SyncSession::JoinCheck c = SyncSession::Check(ledger, folder);
+        if (c.familyThere && !c.member && c.localRecords == 0 &&
+            Messages::question(this, SyncSession::JoinQuestion(c.familyRecords), true))
+            SyncSession::Join(ledger, folder, QSysInfo::machineHostName(), false);
+    });
+}
+
+void TfrmMain::refreshAfterSync()
+{
+    if (m_current) Guard([this] { m_current->requery(); });
+    RefreshPanes();
+}
+
+void TfrmMain::syncCommand()
+{
+    CloseRangePanels();
+    if (User.LoginState != LoginOk || !m_sync) return;
+    TfrmSync dialog(*m_sync, User.UserFolder, User.UserFolder + QStringLiteral("lumb.sqlite"), this);
+    connect(&dialog, &TfrmSync::recordsChanged, this, [this] {
+        // A join replaced the ledger under the stores: the view opens it again.
+        if (m_current) Guard([this] { m_current->open(m_current->currentCode()); });
+        RefreshPanes();
+    });
+    dialog.exec();
 }
 
 void TfrmMain::newUserCommand()

@@ -24,6 +24,7 @@ class QTimer;
 class QToolBox;
 class QToolButton;
 class HistoryCommands;
+class SyncSession;
 class StoreGridView;
 class TfrmNewUser;
 class TfrmSetup;
@@ -163,6 +164,13 @@ private:
     /// "导入账单": a bill from Alipay, WeChat Pay or a bank into the ledger.
     void importBillCommand();
     void backupCommand();
+    /// "多台电脑同步": the sync folder, 立即同步 and the conflict list.
+    void syncCommand();
+    /// At login, before the views open the ledger: a user whose ledger is
+    /// empty and whose sync folder holds a family ledger is asked to join it.
+    void offerJoinAtLogin();
+    /// The views read the ledger again (other computers' changes arrived).
+    void refreshAfterSync();
     /// Add (1000) or change (1001) through the current view's entry dialog.
     void openEntryDialog(int mode);
     QAction *makeAction(const QString &name, const QString &caption, bool enabled = true);
@@ -184,6 +192,7 @@ private:
     /// The amounts the total panes show (the balance is computed from them).
     std::optional<Amount> m_incomeShown, m_expenseShown;
     HistoryCommands *m_history = nullptr;
+    SyncSession *m_sync = nullptr;
     bool m_showStepStarted = false; ///< the show step ran or is queued
     bool m_showStepRan = false;     ///< RunShowStep has begun: never again this run
     bool m_closed = false;

@@ -1,0 +1,386 @@
+#include "SyncFolder.h"
+
+#include "ChangeApplier.h"
+#include "ChangeFile.h"
+#include "SyncHeld.h"
+#include "SyncLedger.h"
+#include "SyncSettings.h"
+#include "SyncSql.h"
+#include "settings/AtomicFile.h"
+#include "settings/IniFile.h"
+#include "settings/VeloraError.h"
+#include "store/History.h"
+#include "store/SqliteCommitHook.h"
+#include "store/SqliteDb.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString kComputerIni = QStringLiteral("computer.ini");
+
+bool isNodeFolder(const QString &name, quint64 *node)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}$"));
+    if (!pattern.match(name).hasMatch()) return false;
+    bool ok = false;
+    *node = name.toULongLong(&ok, 16);
+    return ok && *node != 0;
+}
+
+QString nodeHex(quint64 node) { return QStringLiteral("%1").arg(node, 16, 16, QLatin1Char('0')); }
+
+/// The computers with a subfolder in the sync folder.
+QList<quint64> computersIn(const QString &folder)
+{
+    QList<quint64> out;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        quint64 node = 0;
+        if (isNodeFolder(name, &node)) out << node;
+    }
+    return out;
+}
+
+/// The numbers of the change files in a computer's subfolder, in order.
+QList<qint64> changeFiles(const QString &dir)
+{
+    QList<qint64> out;
+    for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+        const qint64 seq = ChangeFile::SeqOfName(name);
+        if (seq > 0) out << seq;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+SyncFolder::SyncFolder(std::shared_ptr<SqliteDb> db, SyncLedger &ledger, const QString &folder)
+    : m_db(std::move(db)), m_ledger(ledger), m_folder(QDir::cleanPath(folder))
+{
+}
+
+QString SyncFolder::userFolder() const { return QFileInfo(m_db->path()).absolutePath() + u'/'; }
+
+QString SyncFolder::ownFolder() const { return m_folder + u'/' + m_ledger.nodeHex(); }
+
+qint64 SyncFolder::RecordCount(SqliteDb &db)
+{
+    qint64 n = 0;
+    for (const QString &t : RecordTables()) {
+        const QVariant exists = db.scalar(SyncSql(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {t}));
+        if (exists.isValid() && !exists.isNull())
+            n += db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdent(t)))).toLongLong();
+    }
+    return n;
+}
+
+int SyncFolder::exportOutbox()
+{
+    if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
+    struct Entry {
+        qint64 seq, hlc;
+        int kind;
+        QByteArray payload;
+    };
+    QList<Entry> entries;
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT seq, hlc, kind, payload FROM velora_sync_outbox ORDER BY seq")),
+                [&](sqlite3_stmt *s) {
+                    entries << Entry{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int(s, 2),
+                                     SyncBlob(s, 3)};
+                });
+    int written = 0;
+    for (const Entry &e : entries) {
+        ChangeFile f;
+        f.node = m_ledger.node();
+        f.nodeName = m_ledger.name();
+        f.seq = e.seq;
+        f.hlc = e.hlc;
+        f.kind = e.kind;
+        f.payload = e.payload;
+        const QString path = ownFolder() + u'/' + ChangeFile::FileName(e.seq);
+        QString error;
+        // Written beside and renamed: the folder never holds half of it.
+        if (!AtomicFile::replace(path, f.encode(), &error))
+            throw VeloraError(QStringLiteral("Unable to write to %1").arg(path));
+        // Killed here, the file is written again the same next time.
+        m_db->exec(SyncSql(QStringLiteral("DELETE FROM velora_sync_outbox WHERE seq=?"), {qlonglong(e.seq)}));
+        ++written;
+    }
+    if (!entries.isEmpty())
+        m_ledger.setStateValue(QStringLiteral("lastfile"),
+                               std::max(qlonglong(entries.last().seq), m_ledger.stateValue(QStringLiteral("lastfile")).toLongLong()));
+    return written;
+}
+
+bool SyncFolder::applyFile(quint64 node, const QString &path, Result &r)
+{
+    ChangeFile file;
+    QString why;
+    if (!ChangeFile::decode(readFile(path), file, &why) || file.node != node ||
+        file.seq != ChangeFile::SeqOfName(QFileInfo(path).fileName())) {
+        // Still arriving, or damaged: tried again at the next look.
+        ++r.held;
+        r.problems << QStringLiteral("%1：%2，稍后再试。").arg(QDir::toNativeSeparators(path), why.isEmpty() ? QStringLiteral("文件与名称不符") : why);
+        return false;
+    }
+    const QString from = file.nodeName.isEmpty() ? nodeHex(node) : file.nodeName;
+    try {
+        SyncLedger::Pause pause(m_ledger);
+        HistoryStep step(*m_db, QStringLiteral("同步"), QStringLiteral("同步：来自 %1").arg(from));
+        m_ledger.clock().observe(file.hlc);
+        if (file.kind == ChangeFile::Records) {
+            ChangeApplier applier(*m_db, m_ledger.node(), m_ledger.name());
+            applier.apply(file.payload, SyncStamp{file.hlc, node}, from);
+            r.conflicts += applier.conflicts();
+        } else if (file.kind == ChangeFile::Settings) {
+            SyncSettings settings(*m_db, m_ledger, userFolder());
+            r.conflicts += settings.apply(file.payload, SyncStamp{file.hlc, node}, from);
+        }
+        // The position reached, in the same transaction as the changes.
+        m_db->exec(SyncSql(QStringLiteral("INSERT OR REPLACE INTO velora_sync_applied (node, upto, name) VALUES (?, ?, ?)"),
+                           {qlonglong(node), qlonglong(file.seq), file.nodeName}));
+        m_ledger.saveClock();
+        step.commit();
+    } catch (const SyncHeld &e) {
+        ++r.held;
+        r.problems << e.message();
+        return false;
+    }
+    ++r.applied;
+    return true;
+}
+
+SyncFolder::Result SyncFolder::importChanges()
+{
+    Result r;
+    for (quint64 node : computersIn(m_folder)) {
+        if (node == m_ledger.node()) continue;
+        const QString dir = m_folder + u'/' + nodeHex(node);
+        qint64 upto = m_db->scalar(SyncSql(QStringLiteral("SELECT upto FROM velora_sync_applied WHERE node=?"),
+                                           {qlonglong(node)})).toLongLong();
+        const QList<qint64> seqs = changeFiles(dir);
+        for (qint64 seq : seqs) {
+            if (seq <= upto) continue;
+            if (seq != upto + 1) {
+                r.problems << QStringLiteral("%1 的同步文件缺少第 %2 号，等它到达。").arg(dir).arg(upto + 1);
+                ++r.held;
+                break;
+            }
+            if (!applyFile(node, dir + u'/' + ChangeFile::FileName(seq), r)) break;
+            upto = seq;
+        }
+    }
+    return r;
+}
+
+void SyncFolder::writeComputerInfo()
+{
+    if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
+    IniDocument ini;
+    ini.writeString(QStringLiteral("computer"), QStringLiteral("name"), m_ledger.name());
+    ini.writeInteger(QStringLiteral("computer"), QStringLiteral("slot"), m_ledger.slot());
+    ini.writeString(QStringLiteral("computer"), QStringLiteral("lastfile"), m_ledger.stateValue(QStringLiteral("lastfile")));
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node, upto FROM velora_sync_applied ORDER BY node")), [&](sqlite3_stmt *s) {
+        ini.writeString(QStringLiteral("applied"), nodeHex(quint64(sqlite3_column_int64(s, 0))),
+                        QString::number(sqlite3_column_int64(s, 1)));
+    });
+    const QString path = ownFolder() + u'/' + kComputerIni;
+    if (ini.toBytes() != readFile(path)) ini.save(path);
+}
+
+QString SyncFolder::writeSnapshot()
+{
+    if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
+    exportOutbox();
+    SnapshotFile snap;
+    snap.node = m_ledger.node();
+    snap.nodeName = m_ledger.name();
+    snap.hlc = m_ledger.clock().tick();
+    m_ledger.saveClock();
+    snap.slot = m_ledger.slot();
+    snap.records = RecordCount(*m_db);
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node, upto FROM velora_sync_applied")), [&](sqlite3_stmt *s) {
+        snap.positions.insert(quint64(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1));
+    });
+    snap.positions.insert(m_ledger.node(), m_ledger.stateValue(QStringLiteral("lastfile")).toLongLong());
+    // A consistent copy of the ledger, then the parts that stay on this
+    // computer taken out: its change history, outbox, conflicts and identity.
+    const QString copy = m_db->path() + QStringLiteral(".snapshot-tmp");
+    QFile::remove(copy);
+    m_db->exec(SyncSql(QStringLiteral("VACUUM INTO ?"), {copy}));
+    {
+        SqliteDb c(copy, SqliteDb::Mode::Existing);
+        for (const char *t : {"velora_history", "velora_step", "velora_sync_outbox", "velora_sync_conflict",
+                              "velora_sync_state", "velora_sync_applied"}) {
+            const QVariant exists = c.scalar(SyncSql(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
+                                                     {QString::fromLatin1(t)}));
+            if (exists.isValid() && !exists.isNull())
+                c.exec(SqlClause::Raw(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t))));
+        }
+        c.exec(SqlClause::Raw(QStringLiteral("DELETE FROM sqlite_sequence WHERE name='velora_sync_outbox'")));
+        c.exec(SqlClause::Raw(QStringLiteral("VACUUM")));
+    }
+    const QString target = ownFolder() + u'/' + SnapshotFile::FileName(snap.hlc);
+    try {
+        snap.write(copy, target);
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+    QFile::remove(copy);
+    // Own older snapshots go: the new one holds all they held.
+    for (const QString &name : QDir(ownFolder()).entryList(QDir::Files))
+        if (SnapshotFile::IsSnapshotName(name) && ownFolder() + u'/' + name != target) QFile::remove(ownFolder() + u'/' + name);
+    return target;
+}
+
+int SyncFolder::compact(int minimum)
+{
+    const QList<qint64> own = changeFiles(ownFolder());
+    if (own.size() < std::max(1, minimum)) return 0;
+    // How far every other computer known to the folder has applied this one's files.
+    qint64 everyone = own.last();
+    for (quint64 node : computersIn(m_folder)) {
+        if (node == m_ledger.node()) continue;
+        const QString ini = m_folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
+        everyone = std::min(everyone, qint64(ReadIniString(ini, QStringLiteral("applied"), m_ledger.nodeHex(), QStringLiteral("0")).toLongLong()));
+    }
+    const int foldable = int(std::count_if(own.begin(), own.end(), [&](qint64 s) { return s <= everyone; }));
+    if (foldable < std::max(1, minimum)) return 0;
+    // A joining computer starts from a snapshot that holds the files removed.
+    writeSnapshot();
+    int removed = 0;
+    for (qint64 seq : own)
+        if (seq <= everyone && QFile::remove(ownFolder() + u'/' + ChangeFile::FileName(seq))) ++removed;
+    return removed;
+}
+
+SyncFolder::Result SyncFolder::syncNow()
+{
+    Result r;
+    // Settings changed since the last look are captured first, so a remote
+    // value of the same key meets them with their stamp.
+    SyncSettings(*m_db, m_ledger, userFolder()).capture();
+    r.written = exportOutbox();
+    // The first computer of a family leaves a ledger to join from.
+    if (!FindFamilyLedger(m_folder).valid) writeSnapshot();
+    const Result in = importChanges();
+    r.applied = in.applied;
+    r.held = in.held;
+    r.conflicts = in.conflicts;
+    r.problems = in.problems;
+    writeComputerInfo();
+    r.removed = compact();
+    return r;
+}
+
+SyncFolder::Offer SyncFolder::FindFamilyLedger(const QString &folder)
+{
+    QList<SnapshotFile> snaps;
+    QHash<quint64, QList<qint64>> files;
+    for (quint64 node : computersIn(folder)) {
+        const QString dir = folder + u'/' + nodeHex(node);
+        files.insert(node, changeFiles(dir));
+        for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+            SnapshotFile s;
+            if (SnapshotFile::IsSnapshotName(name) && SnapshotFile::readHeader(dir + u'/' + name, s) && s.node == node)
+                snaps << s;
+        }
+    }
+    std::sort(snaps.begin(), snaps.end(), [](const SnapshotFile &a, const SnapshotFile &b) { return a.hlc > b.hlc; });
+    for (const SnapshotFile &s : snaps) {
+        // Usable when every computer's files after its position are all there.
+        bool usable = true;
+        for (auto it = files.cbegin(); it != files.cend() && usable; ++it) {
+            const qint64 pos = s.positions.value(it.key(), 0);
+            qint64 next = pos + 1;
+            for (qint64 seq : it.value()) {
+                if (seq < next) continue;
+                if (seq != next) {
+                    usable = false;
+                    break;
+                }
+                ++next;
+            }
+        }
+        if (usable) return Offer{true, s};
+    }
+    return {};
+}
+
+void SyncFolder::Join(const QString &folder, const Offer &offer, const QString &ledgerPath, const QString &computerName)
+{
+    if (!offer.valid) throw VeloraError(QStringLiteral("同步文件夹中没有可以加入的账本。"));
+    const QString temp = ledgerPath + QStringLiteral(".join-tmp");
+    QString why;
+    if (!SnapshotFile::extract(offer.snapshot.path, temp, &why))
+        throw VeloraError(QStringLiteral("同步文件夹中的账本 %1 已损坏（%2），没有加入。").arg(QDir::toNativeSeparators(offer.snapshot.path), why));
+    {
+        SqliteDb db(temp, SqliteDb::Mode::Existing);
+        const QStringList problems = db.integrityProblems(false);
+        if (!problems.isEmpty()) {
+            QFile::remove(temp);
+            throw VeloraError(QStringLiteral("同步文件夹中的账本未通过完整性检查：%1").arg(problems.join(u'；')));
+        }
+        SyncLedger::EnsureSchema(db);
+        db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_state")));
+        db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_applied")));
+        for (auto it = offer.snapshot.positions.cbegin(); it != offer.snapshot.positions.cend(); ++it)
+            db.exec(SyncSql(QStringLiteral("INSERT INTO velora_sync_applied (node, upto, name) VALUES (?, ?, ?)"),
+                            {qlonglong(it.key()), qlonglong(it.value()),
+                             it.key() == offer.snapshot.node ? offer.snapshot.nodeName : QString()}));
+        SyncLedger ledger(db);
+        ledger.setName(computerName);
+        // A free id range: one no computer of the folder or the snapshot's writer has.
+        QList<int> taken{offer.snapshot.slot, 0};
+        for (quint64 node : computersIn(folder))
+            taken << ReadIniInteger(folder + u'/' + nodeHex(node) + u'/' + kComputerIni, QStringLiteral("computer"),
+                                    QStringLiteral("slot"), 0);
+        QList<int> free;
+        for (int s = 1; s <= SyncLedger::kMaxSlot; ++s)
+            if (!taken.contains(s)) free << s;
+        if (free.isEmpty()) {
+            QFile::remove(temp);
+            throw VeloraError(QStringLiteral("这份账本已有 %1 台电脑加入，不能再加入更多。").arg(SyncLedger::kMaxSlot));
+        }
+        // Chosen at random among the free ranges: two computers joining at
+        // the same moment, before they see each other's files, rarely pick the same.
+        ledger.setSlot(free.at(int(QRandomGenerator::global()->bounded(free.size()))));
+        ledger.clock().observe(offer.snapshot.hlc);
+        ledger.saveClock();
+        // The book's lists and rules replace this computer's own.
+        SyncSettings::Adopt(db, QFileInfo(ledgerPath).absolutePath());
+    }
+    // Into the connection the stores share (or a new one on the file): every
+    // page in one transaction, so the ledger is the old one or the family's.
+    const std::shared_ptr<SqliteDb> target = SqliteDb::Shared(ledgerPath);
+    if (SqliteCommitHook *hook = target->commitHook()) hook->connectionClosing(*target);
+    target->setCommitHook(nullptr);
+    QString failure;
+    {
+        SqliteDb from(temp, SqliteDb::Mode::ReadOnly);
+        sqlite3_backup *b = sqlite3_backup_init(target->handle(), "main", from.handle(), "main");
+        int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(target->handle());
+        if (b) sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) failure = QString::fromUtf8(sqlite3_errmsg(target->handle()));
+    }
+    target->forgetFileState();
+    QFile::remove(temp);
+    if (!failure.isEmpty()) throw VeloraError(QStringLiteral("加入账本时写入出错：%1").arg(failure));
+}

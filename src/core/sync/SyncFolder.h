@@ -1,0 +1,79 @@
+#pragma once
+#include "SnapshotFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class SqliteDb;
+class SyncLedger;
+
+/// The sync folder as one computer sees it: the files it writes there (its
+/// own subfolder, named by its computer id) and the files of the family's
+/// other computers that it applies.
+///
+///   <folder>/<computer id>/c<number>.vchg     numbered change files (ChangeFile)
+///   <folder>/<computer id>/snapshot-<stamp>.vsnap   a verified ledger copy (SnapshotFile)
+///   <folder>/<computer id>/computer.ini       name, id range, how far it applied the others
+///
+/// Each file has one writer, the computer of its subfolder; files are written
+/// beside and renamed. Another computer's files are applied in their order,
+/// one transaction per file with the position reached; a missing, incomplete
+/// or damaged file stops that computer's files there until it is complete.
+class SyncFolder {
+public:
+    SyncFolder(std::shared_ptr<SqliteDb> db, SyncLedger &ledger, const QString &folder);
+
+    struct Result {
+        int written = 0;   ///< own change files written
+        int applied = 0;   ///< other computers' files applied
+        int held = 0;      ///< files waiting (incomplete, damaged, newer program)
+        int conflicts = 0; ///< versions that lost and went to the conflict list
+        int removed = 0;   ///< own files folded into a snapshot and removed
+        QStringList problems;
+    };
+
+    QString folder() const { return m_folder; }
+    QString ownFolder() const;
+    /// The user's folder (beside the ledger), where the settings files are.
+    QString userFolder() const;
+    /// Writes the outbox's changes as numbered files and empties it.
+    int exportOutbox();
+    /// Applies every other computer's files not applied yet, in order.
+    Result importChanges();
+    /// 立即同步: export, import, own computer.ini, and folding of old files.
+    Result syncNow();
+    /// Writes own computer.ini (name, id range, positions applied).
+    void writeComputerInfo();
+    /// Writes a snapshot of this ledger (removing own older ones); its path.
+    QString writeSnapshot();
+    /// Folds own change files that every known computer applied into a
+    /// snapshot and removes them, when at least `minimum` can go.
+    int compact(int minimum = kCompactAfter);
+    static constexpr int kCompactAfter = 200;
+
+    /// The family ledger a joining computer would take: the newest snapshot
+    /// whose later change files are all still there. `valid` false: none.
+    struct Offer {
+        bool valid = false;
+        SnapshotFile snapshot;
+    };
+    static Offer FindFamilyLedger(const QString &folder);
+    /// Makes the ledger at `ledgerPath` the family's ledger (through the
+    /// connection the stores share, which sees it at once; the sync must be
+    /// attached again afterwards):
+    /// the offered snapshot checked against its checksum and the engine's
+    /// integrity check, this computer given a new id, the name
+    /// `computerName` and a free id range. Later change files are applied by
+    /// the next importChanges. Throws VeloraError when the snapshot is damaged.
+    static void Join(const QString &folder, const Offer &offer, const QString &ledgerPath, const QString &computerName);
+    /// The number of records in the record tables of a ledger.
+    static qint64 RecordCount(SqliteDb &db);
+
+private:
+    bool applyFile(quint64 node, const QString &path, Result &r);
+    std::shared_ptr<SqliteDb> m_db;
+    SyncLedger &m_ledger;
+    QString m_folder;
+};

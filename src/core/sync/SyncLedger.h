@@ -1,0 +1,91 @@
+#pragma once
+#include "HybridClock.h"
+#include "store/SqliteCommitHook.h"
+
+#include <QString>
+
+#include <memory>
+
+class SqliteDb;
+struct sqlite3_session;
+
+/// One ledger's side of the family-ledger sync: this computer's identity in
+/// the family (computer id, name, id range), its hybrid logical clock, and
+/// the capture of every change of the record tables.
+///
+/// Capture: a SQLite session (sqlite3session_*) watches the record tables of
+/// the connection. Just before each outermost COMMIT the session's changeset
+/// is written into the outbox table with a new clock stamp, and the stamp
+/// into the records' clocks, in the same transaction; so every path that
+/// writes records (dialogs, import, undo, settings renames, repeats) is
+/// captured, and a kill leaves either the change with its outbox entry or
+/// neither. A rolled-back transaction leaves nothing: a changeset holds the
+/// difference between the rows as they were and as they are.
+///
+/// Ids: new records of a shared ledger are numbered by this computer in its
+/// own range of ids (slot × kRangeSize …), so two computers never create the
+/// same id; the computer that shared the ledger first keeps slot 0, the ids
+/// 1 … kRangeSize − 1, and with it every id the ledger already had. Ids stay
+/// integers below 2^31.
+class SyncLedger : public SqliteCommitHook {
+public:
+    static constexpr qint64 kRangeSize = 100000000;
+    static constexpr int kMaxSlot = 20;
+
+    /// Prepares the sync tables and reads (or makes) this computer's identity.
+    /// The connection owns the object once attached (its commit hook).
+    explicit SyncLedger(SqliteDb &db);
+    ~SyncLedger() override;
+    /// A SyncLedger installed as the connection's commit hook.
+    static std::shared_ptr<SyncLedger> Attach(const std::shared_ptr<SqliteDb> &db);
+    /// Stops capturing and removes the hook.
+    void detach();
+    /// Creates the sync tables on a ledger (none of them travels).
+    static void EnsureSchema(SqliteDb &db);
+
+    SqliteDb &db() const { return *m_db; }
+    quint64 node() const { return m_node; }
+    QString nodeHex() const;
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    int slot() const { return m_slot; }
+    void setSlot(int slot);
+    HybridClock &clock() { return m_clock; }
+    /// Persists the clock (inside a transaction of the caller or on its own).
+    void saveClock();
+
+    QString stateValue(const QString &key) const;
+    void setStateValue(const QString &key, const QVariant &value);
+
+    // SqliteCommitHook
+    void beforeCommit(SqliteDb &db) override;
+    void afterRollback(SqliteDb &db) override;
+    long long newRecordId(SqliteDb &db, const QString &table) override;
+    void connectionClosing(SqliteDb &db) override;
+
+    /// While alive, changes on the connection are not captured (the sync's
+    /// own apply of other computers' changes).
+    class Pause {
+    public:
+        explicit Pause(SyncLedger &l);
+        ~Pause();
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+
+    private:
+        SyncLedger &m_l;
+    };
+
+    /// Writes the stamps of a local changeset into the records' clocks.
+    static void StampChangeset(SqliteDb &db, const QByteArray &changeset, const SyncStamp &stamp);
+
+private:
+    void restartSession();
+    SqliteDb *m_db;
+    sqlite3_session *m_session = nullptr;
+    int m_paused = 0;
+    quint64 m_node = 0;
+    QString m_name;
+    int m_slot = 0;
+    HybridClock m_clock;
+};

@@ -1,0 +1,220 @@
+#include "TfrmSync.h"
+
+#include "settings/VeloraError.h"
+#include "store/History.h"
+#include "store/SqliteDb.h"
+#include "sync/SyncConflicts.h"
+#include "sync/SyncLedger.h"
+#include "sync/SyncSession.h"
+#include "widgets/LabelBuddy.h"
+#include "widgets/MessageService.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSysInfo>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QString &ledgerPath, QWidget *parent)
+    : QDialog(parent), m_session(session), m_user(userFolder), m_ledger(ledgerPath)
+{
+    setObjectName(QStringLiteral("frmSync"));
+    setWindowTitle(Messages::caption() + QStringLiteral("-多台电脑同步"));
+    setModal(true);
+    resize(760, 460);
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("每台电脑保留自己完整的账本；选一个由同步软件（推荐 Syncthing）在各台电脑间保持一致的文件夹，"
+                                            "各台电脑的更改经由它互相送达。账本文件本身不放在同步文件夹中。"),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto *folderRow = new QHBoxLayout;
+    edtFolder = new QLineEdit(this);
+    edtFolder->setObjectName(QStringLiteral("edtFolder"));
+    edtFolder->setReadOnly(true);
+    folderRow->addWidget(BuddyLabel(QStringLiteral("同步文件夹(&F)："), edtFolder, this));
+    folderRow->addWidget(edtFolder, 1);
+    btnChooseFolder = new QPushButton(QStringLiteral("选择…"), this);
+    btnChooseFolder->setObjectName(QStringLiteral("btnChooseFolder"));
+    btnChooseFolder->setAccessibleName(QStringLiteral("选择同步文件夹"));
+    folderRow->addWidget(btnChooseFolder);
+    btnStopSync = new QPushButton(QStringLiteral("停止同步"), this);
+    btnStopSync->setObjectName(QStringLiteral("btnStopSync"));
+    folderRow->addWidget(btnStopSync);
+    layout->addLayout(folderRow);
+
+    auto *nameRow = new QHBoxLayout;
+    edtComputerName = new QLineEdit(this);
+    edtComputerName->setObjectName(QStringLiteral("edtComputerName"));
+    edtComputerName->setMaxLength(40);
+    nameRow->addWidget(BuddyLabel(QStringLiteral("本机名称(&N)："), edtComputerName, this));
+    nameRow->addWidget(edtComputerName, 1);
+    btnSyncNow = new QPushButton(QStringLiteral("立即同步"), this);
+    btnSyncNow->setObjectName(QStringLiteral("btnSyncNow"));
+    btnSyncNow->setDefault(true);
+    nameRow->addWidget(btnSyncNow);
+    layout->addLayout(nameRow);
+
+    lblState = new QLabel(this);
+    lblState->setObjectName(QStringLiteral("lblState"));
+    lblState->setWordWrap(true);
+    layout->addWidget(lblState);
+
+    lstConflicts = new QTreeWidget(this);
+    lstConflicts->setObjectName(QStringLiteral("lstConflicts"));
+    lstConflicts->setRootIsDecorated(false);
+    lstConflicts->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("电脑"), QStringLiteral("记录"), QStringLiteral("编号"),
+                                   QStringLiteral("被替代的版本"), QStringLiteral("状态")});
+    lstConflicts->header()->setSectionResizeMode(4, QHeaderView::Stretch);
+    layout->addWidget(BuddyLabel(QStringLiteral("同步冲突(&C)："), lstConflicts, this));
+    layout->addWidget(lstConflicts, 1);
+
+    auto *buttons = new QHBoxLayout;
+    btnRestore = new QPushButton(QStringLiteral("恢复所选版本(&R)"), this);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    buttons->addWidget(btnRestore);
+    buttons->addStretch(1);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+
+    connect(btnChooseFolder, &QPushButton::clicked, this, [this] {
+        const QString chosen = FileDialogs::folderName(this, QStringLiteral("选择同步文件夹"), edtFolder->text());
+        if (!chosen.isEmpty()) ChooseFolder(chosen);
+    });
+    connect(btnStopSync, &QPushButton::clicked, this, [this] {
+        if (Messages::question(this, QStringLiteral("停止同步后，本机的更改不再送往其他电脑，其他电脑的更改也不再送来。停止吗？"))) StopSync();
+    });
+    connect(btnSyncNow, &QPushButton::clicked, this, &TfrmSync::SyncNow);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmSync::RestoreSelected);
+    connect(lstConflicts, &QTreeWidget::itemActivated, this, [this] { RestoreSelected(); });
+    connect(lstConflicts, &QTreeWidget::currentItemChanged, this, [this] { updateState(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(edtComputerName, &QLineEdit::editingFinished, this, [this] {
+        const QString name = edtComputerName->text().trimmed();
+        if (m_session.ledger() && !name.isEmpty() && name != m_session.ledger()->name()) m_session.ledger()->setName(name);
+    });
+    edtFolder->setText(QDir::toNativeSeparators(SyncSession::FolderSetting(m_user)));
+    RefreshConflicts();
+    updateState();
+}
+
+void TfrmSync::updateState()
+{
+    const bool active = m_session.active();
+    btnSyncNow->setEnabled(active);
+    btnStopSync->setEnabled(active);
+    edtComputerName->setEnabled(active);
+    if (active && !edtComputerName->hasFocus()) edtComputerName->setText(m_session.ledger()->name());
+    const QTreeWidgetItem *item = lstConflicts->currentItem();
+    btnRestore->setEnabled(active && item && !item->data(0, Qt::UserRole + 1).toBool());
+    if (!active && lblState->text().isEmpty()) lblState->setText(QStringLiteral("这份账本没有与其他电脑同步。"));
+}
+
+void TfrmSync::RefreshConflicts()
+{
+    lstConflicts->clear();
+    if (!m_session.active()) return;
+    const std::shared_ptr<SqliteDb> db = SqliteDb::Shared(m_ledger);
+    for (const SyncConflict &c : SyncConflicts::List(*db)) {
+        const QString record = c.table == QLatin1String("设置") ? QStringLiteral("设置") : RecordTableView(c.table);
+        auto *item = new QTreeWidgetItem(lstConflicts, {c.timeText(), c.nodeName, record,
+                                                        c.id > 0 ? QString::number(c.id) : QString(), c.valuesText(),
+                                                        c.restored ? QStringLiteral("已恢复") : QString()});
+        item->setData(0, Qt::UserRole, c.seq);
+        item->setData(0, Qt::UserRole + 1, c.restored);
+    }
+    if (lstConflicts->topLevelItemCount() > 0) lstConflicts->setCurrentItem(lstConflicts->topLevelItem(0));
+}
+
+bool TfrmSync::ChooseFolder(const QString &chosen)
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(chosen));
+    // The ledger file never lives in the sync folder.
+    if (QDir::cleanPath(QFileInfo(m_ledger).absolutePath()).startsWith(folder) ||
+        folder.startsWith(QDir::cleanPath(QFileInfo(m_ledger).absolutePath()))) {
+        Messages::warning(this, QStringLiteral("同步文件夹不能是账本所在的文件夹，也不能在它里面或包含它。请另选一个文件夹。"));
+        return false;
+    }
+    try {
+        const SyncSession::JoinCheck c = SyncSession::Check(m_ledger, folder);
+        if (c.familyThere && !c.member) {
+            bool keep = false;
+            if (c.localRecords == 0) {
+                if (!Messages::question(this, SyncSession::JoinQuestion(c.familyRecords), true)) return false;
+            } else {
+                if (!Messages::question(this, QStringLiteral("同步文件夹中有一份账本（共 %1 条记录），本机的账本中也有 %2 条记录。"
+                                                             "合并吗？本机的记录将作为新记录加入这份账本，并送往其他电脑。")
+                                                  .arg(c.familyRecords)
+                                                  .arg(c.localRecords)))
+                    return false;
+                keep = true;
+            }
+            m_session.stop();
+            SyncSession::Join(m_ledger, folder, QSysInfo::machineHostName(), keep);
+        }
+        SyncSession::SetFolderSetting(m_user, folder);
+        m_session.start();
+        edtFolder->setText(QDir::toNativeSeparators(folder));
+        lblState->clear();
+        SyncNow();
+        emit recordsChanged();
+        return true;
+    } catch (const VeloraError &e) {
+        Messages::error(this, e.message());
+        return false;
+    }
+}
+
+bool TfrmSync::SyncNow()
+{
+    if (!m_session.active()) return false;
+    try {
+        const SyncFolder::Result r = m_session.syncNow();
+        QString text = QStringLiteral("已同步：写出 %1 个更改文件，应用 %2 个来自其他电脑的文件").arg(r.written).arg(r.applied);
+        if (r.conflicts) text += QStringLiteral("，%1 个版本被较晚的更改替代（见下面的同步冲突）").arg(r.conflicts);
+        if (r.held) text += QStringLiteral("；%1 个文件尚未完整，稍后再试").arg(r.held);
+        lblState->setText(text + QStringLiteral("。"));
+        if (r.applied > 0) emit recordsChanged();
+        RefreshConflicts();
+        updateState();
+        return true;
+    } catch (const VeloraError &e) {
+        Messages::error(this, QStringLiteral("同步时出错：") + e.message());
+        return false;
+    }
+}
+
+bool TfrmSync::RestoreSelected()
+{
+    const QTreeWidgetItem *item = lstConflicts->currentItem();
+    if (!item || item->data(0, Qt::UserRole + 1).toBool() || !m_session.active()) return false;
+    try {
+        SyncConflicts::Restore(*SqliteDb::Shared(m_ledger), item->data(0, Qt::UserRole).toLongLong());
+    } catch (const VeloraError &e) {
+        Messages::error(this, e.message());
+        return false;
+    }
+    lblState->setText(QStringLiteral("已恢复所选版本，它将作为本机的新更改送往其他电脑。"));
+    emit recordsChanged();
+    RefreshConflicts();
+    updateState();
+    return true;
+}
+
+void TfrmSync::StopSync()
+{
+    m_session.stop();
+    SyncSession::SetFolderSetting(m_user, QString());
+    edtFolder->clear();
+    lblState->setText(QStringLiteral("已停止同步。本机的账本保持原样。"));
+    RefreshConflicts();
+    updateState();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class SyncSession;
+
+/// "多台电脑同步": the sync folder of the user's ledger (choosing one joins
+/// the family ledger it holds, after a question), this computer's name in
+/// the family, 立即同步 with what it did, and the "同步冲突" list: every
+/// version that lost to a later change on another computer, with the
+/// computer and the time; "恢复所选版本" brings one back as a new change.
+class TfrmSync : public QDialog {
+    Q_OBJECT
+public:
+    TfrmSync(SyncSession &session, const QString &userFolder, const QString &ledgerPath, QWidget *parent = nullptr);
+
+    /// Makes `folder` the sync folder: joins (or merges into) the family
+    /// ledger it holds after the question; false when nothing changed.
+    bool ChooseFolder(const QString &folder);
+    /// 立即同步; false when it failed (the message shown).
+    bool SyncNow();
+    /// Restores the selected lost version; false when none or it failed.
+    bool RestoreSelected();
+    /// Stops sharing this ledger (the folder setting is cleared).
+    void StopSync();
+    void RefreshConflicts();
+
+    QLineEdit *edtFolder = nullptr, *edtComputerName = nullptr;
+    QPushButton *btnChooseFolder = nullptr, *btnSyncNow = nullptr, *btnStopSync = nullptr, *btnRestore = nullptr,
+                *btnClose = nullptr;
+    QLabel *lblState = nullptr;
+    QTreeWidget *lstConflicts = nullptr;
+
+signals:
+    /// The records changed (joined, applied, restored): views read them again.
+    void recordsChanged();
+
+private:
+    void updateState();
+    SyncSession &m_session;
+    QString m_user, m_ledger;
+};

@@ -1,0 +1,619 @@
+// The family ledger on several computers: every commit's changes captured in
+// the outbox with the commit, ids in each computer's own range, numbered
+// files in the sync folder, joining from a snapshot, the later change
+// winning with the loser kept, and convergence of three computers under
+// random operations and a folder that delivers late, twice and half-written.
+#include "StoreFixture.h"
+#include "TempAppFolder.h"
+#include "settings/IniFile.h"
+#include "store/History.h"
+#include "store/SqliteDb.h"
+#include "store/TMoney.h"
+#include "sync/ChangeFile.h"
+#include "sync/SyncConflicts.h"
+#include "sync/SyncFolder.h"
+#include "sync/SyncLedger.h"
+#include "sync/SyncSession.h"
+#include "sync/SyncSettings.h"
+#include "app/Clock.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+/// One computer of the family: its user folder with the ledger, and its own
+/// copy of the sync folder (what its sync engine shows it).
+struct Computer {
+    QString name;
+    QString user;
+    QString sync;
+    std::unique_ptr<TMoney> store;
+    std::shared_ptr<SqliteDb> db;
+    std::shared_ptr<SyncLedger> ledger;
+    std::unique_ptr<SyncFolder> folder;
+
+    Computer(const QString &root, const QString &n, const QString &configDir) : name(n)
+    {
+        user = root + u'/' + n + QStringLiteral("/user/");
+        sync = root + u'/' + n + QStringLiteral("/sync");
+        QDir().mkpath(user);
+        QDir().mkpath(sync);
+        QFile::copy(configDir + QStringLiteral("db.ini"), user + QStringLiteral("db.ini"));
+        QFile::copy(configDir + QStringLiteral("list.ini"), user + QStringLiteral("list.ini"));
+        QFile::setPermissions(user + QStringLiteral("list.ini"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QString ledgerPath() const { return user + QStringLiteral("lumb.sqlite"); }
+    void open()
+    {
+        store = std::make_unique<TMoney>();
+        store->Open(user, QStringLiteral("shouzhi"));
+        db = store->SharedConnection();
+        ledger = SyncLedger::Attach(db);
+        if (ledger->name().isEmpty()) ledger->setName(name);
+        folder = std::make_unique<SyncFolder>(db, *ledger, sync);
+    }
+    void close()
+    {
+        folder.reset();
+        if (ledger) ledger->detach();
+        ledger.reset();
+        db.reset();
+        store.reset();
+    }
+    void join()
+    {
+        const SyncFolder::Offer offer = SyncFolder::FindFamilyLedger(sync);
+        QVERIFY(offer.valid);
+        SyncFolder::Join(sync, offer, ledgerPath(), name);
+        open();
+    }
+    void add(const QString &subkind, const QString &money, const QString &note = {})
+    {
+        StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);
+    }
+    /// The ledger's records as text, in id order.
+    QStringList rows() const
+    {
+        QStringList out;
+        QStringList cols;
+        db->query(SqlClause::Raw(QStringLiteral("PRAGMA table_info(shouzhi)")),
+                  [&](sqlite3_stmt *s) { cols << QStringLiteral("quote(%1)").arg(QuoteIdent(SqliteDb::columnValue(s, 1).toString())); });
+        db->query(SqlClause::Raw(QStringLiteral("SELECT %1 FROM shouzhi ORDER BY id").arg(cols.join(QStringLiteral("||'|'||")))),
+                  [&](sqlite3_stmt *s) { out << SqliteDb::columnValue(s, 0).toString(); });
+        return out;
+    }
+    /// The choice lists as "section|key=value", sorted (key order aside).
+    QStringList lists() const
+    {
+        QStringList out;
+        const IniDocument ini = IniDocument::load(user + QStringLiteral("list.ini"));
+        for (const QString &section : ini.sectionNames())
+            if (section.toLower() != QLatin1String("version"))
+                for (const QString &line : ini.sectionLines(section)) out << section.toLower() + u'|' + line;
+        out.sort();
+        return out;
+    }
+    QList<qint64> ids() const
+    {
+        QList<qint64> out;
+        db->query(SqlClause::Raw(QStringLiteral("SELECT id FROM shouzhi ORDER BY id")),
+                  [&](sqlite3_stmt *s) { out << sqlite3_column_int64(s, 0); });
+        return out;
+    }
+    qint64 scalar(const QString &sql) const { return db->scalar(SqlClause::Raw(sql)).toLongLong(); }
+};
+
+/// Makes `to`'s copy of the sync folder hold every file of `from`'s copy
+/// (what the sync engine does), except `to`'s own subfolder.
+void deliverAll(const Computer &from, const Computer &to)
+{
+    QDirIterator it(from.sync, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(from.sync).relativeFilePath(path);
+        if (rel.startsWith(to.ledger->nodeHex())) continue;
+        const QString target = to.sync + u'/' + rel;
+        const QByteArray bytes = readAll(path);
+        if (readAll(target) != bytes) writeAll(target, bytes);
+    }
+}
+
+/// Every file of one folder copied into another (a computer's first look at the family's folder).
+void copyAll(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        writeAll(to + u'/' + QDir(from).relativeFilePath(path), readAll(path));
+    }
+}
+
+void setColumn(Computer &c, qint64 id, const QString &column, const QVariant &value)
+{
+    HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
+    SqlClause s = SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET %1=? WHERE id=?").arg(QuoteIdent(column)));
+    s.binds << value << qlonglong(id);
+    c.db->exec(s);
+    step.commit();
+}
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void everyCommitLandsInTheOutboxWithIt();
+    void newRowsTakeIdsOfTheComputersOwnRange();
+    void aJoiningComputerTakesTheSnapshotAndLaterChanges();
+    void incompleteOrDamagedFilesWaitForLater();
+    void laterChangeWinsAndTheLoserCanBeRestored();
+    void changesOfDifferentColumnsBothStay();
+    void deletionAgainstChange_data();
+    void deletionAgainstChange();
+    void oldFilesFoldIntoASnapshot();
+    void settingsTravelKeyByKey();
+    void aLedgerWithRecordsJoinsByMerging();
+    void threeComputersConverge_data();
+    void threeComputersConverge();
+
+private:
+    TempAppFolder m_app;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString root() const { return m_dir->path(); }
+    /// A founder with `rows` records, shared; the others joined from its folder.
+    std::vector<std::unique_ptr<Computer>> family(int computers, int rows);
+};
+
+std::vector<std::unique_ptr<Computer>> TestSync::family(int computers, int rows)
+{
+    std::vector<std::unique_ptr<Computer>> out;
+    for (int i = 0; i < computers; ++i)
+        out.push_back(std::make_unique<Computer>(root(), QStringLiteral("电脑%1").arg(i + 1), m_app.config()));
+    Computer &a = *out[0];
+    a.open();
+    for (int i = 0; i < rows; ++i) a.add(QStringLiteral("餐饮"), QString::number(10 + i));
+    a.folder->syncNow();
+    for (int i = 1; i < computers; ++i) {
+        QDir().mkpath(out[size_t(i)]->sync);
+        // The founder's files reach the new computer's folder.
+        QDirIterator it(a.sync, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            writeAll(out[size_t(i)]->sync + u'/' + QDir(a.sync).relativeFilePath(path), readAll(path));
+        }
+        out[size_t(i)]->join();
+        out[size_t(i)]->folder->syncNow();
+    }
+    return out;
+}
+
+void TestSync::everyCommitLandsInTheOutboxWithIt()
+{
+    Computer a(root(), QStringLiteral("甲"), m_app.config());
+    a.open();
+    const auto outbox = [&] { return a.scalar(QStringLiteral("SELECT count(*) FROM velora_sync_outbox")); };
+    a.add(QStringLiteral("餐饮"), QStringLiteral("38"));
+    QCOMPARE(outbox(), 1);
+    {
+        // A step that is dropped leaves neither records nor an outbox entry.
+        HistoryStep step(*a.store, QStringLiteral("收支"), QStringLiteral("导入"));
+        a.add(QStringLiteral("交通"), QStringLiteral("5"));
+        a.add(QStringLiteral("交通"), QStringLiteral("6"));
+    }
+    QCOMPARE(a.ids().size(), 1);
+    QCOMPARE(outbox(), 1);
+    // An import of several rows is one commit, one entry; an undo is one more.
+    {
+        HistoryStep step(*a.store, QStringLiteral("收支"), QStringLiteral("导入"));
+        a.add(QStringLiteral("交通"), QStringLiteral("5"));
+        a.add(QStringLiteral("交通"), QStringLiteral("6"));
+        step.commit();
+    }
+    QCOMPARE(outbox(), 2);
+    QVERIFY(History(*a.store).Undo().done);
+    QCOMPARE(outbox(), 3);
+    // A rename across the ledger (settings path) is captured too.
+    a.store->ReplaceValues(QStringLiteral("shouzhi"), {QStringLiteral("subkind")}, QStringLiteral("吃饭"), QStringLiteral("餐饮"));
+    QCOMPARE(outbox(), 4);
+    // The files written are numbered 1 … 4 and the outbox is then empty.
+    QCOMPARE(a.folder->exportOutbox(), 4);
+    QCOMPARE(outbox(), 0);
+    for (int seq = 1; seq <= 4; ++seq) {
+        ChangeFile f;
+        QVERIFY(ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(seq)), f));
+        QCOMPARE(f.seq, seq);
+        QCOMPARE(f.node, a.ledger->node());
+    }
+    // Stamps grow with every commit.
+    ChangeFile f1, f4;
+    ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(1)), f1);
+    ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(4)), f4);
+    QVERIFY(f4.hlc > f1.hlc);
+}
+
+void TestSync::newRowsTakeIdsOfTheComputersOwnRange()
+{
+    auto fam = family(2, 3);
+    Computer &a = *fam[0], &b = *fam[1];
+    QCOMPARE(a.ledger->slot(), 0);
+    QVERIFY(b.ledger->slot() >= 1);
+    const qint64 low = b.ledger->slot() * SyncLedger::kRangeSize;
+    b.add(QStringLiteral("交通"), QStringLiteral("4"));
+    QCOMPARE(b.ids().last(), low);
+    // The founder keeps numbering after its own ids, though B's are higher.
+    b.folder->syncNow();
+    deliverAll(b, a);
+    a.folder->syncNow();
+    QCOMPARE(a.ids().size(), 4);
+    a.add(QStringLiteral("交通"), QStringLiteral("9"));
+    QCOMPARE(a.ids().at(3), 4);
+    // And B after A's rows.
+    a.folder->syncNow();
+    deliverAll(a, b);
+    b.folder->syncNow();
+    b.add(QStringLiteral("交通"), QStringLiteral("7"));
+    QCOMPARE(b.ids().last(), low + 1);
+    QVERIFY(b.ids().last() < (qint64(1) << 31));
+}
+
+void TestSync::aJoiningComputerTakesTheSnapshotAndLaterChanges()
+{
+    auto fam = family(2, 5);
+    Computer &a = *fam[0], &b = *fam[1];
+    QCOMPARE(b.rows(), a.rows());
+    a.add(QStringLiteral("交通"), QStringLiteral("4"));
+    setColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
+    a.folder->syncNow();
+    deliverAll(a, b);
+    const SyncFolder::Result r = b.folder->syncNow();
+    QCOMPARE(r.applied, 2);
+    QCOMPARE(b.rows(), a.rows());
+    // Remote changes are steps of the change history, labelled with the computer.
+    const QList<HistoryItem> items = History(b.db).Items();
+    QVERIFY(!items.isEmpty());
+    QCOMPARE(items.first().what, QStringLiteral("同步：来自 电脑1"));
+    // Applied again (delivered twice): nothing changes.
+    deliverAll(a, b);
+    QCOMPARE(b.folder->syncNow().applied, 0);
+    QCOMPARE(b.rows(), a.rows());
+    // The joined ledger has no history of the founder and no outbox to resend.
+    QCOMPARE(b.scalar(QStringLiteral("SELECT count(*) FROM velora_sync_outbox")), 0);
+}
+
+void TestSync::incompleteOrDamagedFilesWaitForLater()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    a.add(QStringLiteral("交通"), QStringLiteral("4"));
+    a.add(QStringLiteral("交通"), QStringLiteral("5"));
+    a.folder->syncNow();
+    const QString rel = a.ledger->nodeHex() + u'/';
+    // The two files after the snapshot B joined from.
+    const QStringList names = QDir(a.sync + u'/' + rel).entryList({QStringLiteral("c*.vchg")}, QDir::Files, QDir::Name);
+    QVERIFY(names.size() >= 2);
+    const QString firstName = names.at(names.size() - 2), secondName = names.last();
+    const QByteArray first = readAll(a.sync + u'/' + rel + firstName);
+    const QByteArray second = readAll(a.sync + u'/' + rel + secondName);
+    QFile::remove(b.sync + u'/' + rel + firstName);
+    QFile::remove(b.sync + u'/' + rel + secondName);
+    QCOMPARE(b.folder->syncNow().applied, 0);
+    // The second arrives first; the first half-written.
+    writeAll(b.sync + u'/' + rel + secondName, second);
+    writeAll(b.sync + u'/' + rel + firstName, first.left(first.size() / 2));
+    SyncFolder::Result r = b.folder->syncNow();
+    QCOMPARE(r.applied, 0);
+    QCOMPARE(r.held, 1);
+    QCOMPARE(b.ids().size(), 1);
+    // A flipped byte fails the checksum.
+    QByteArray bad = first;
+    bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x20);
+    writeAll(b.sync + u'/' + rel + firstName, bad);
+    r = b.folder->syncNow();
+    QCOMPARE(r.applied, 0);
+    QVERIFY(r.problems.join(u'\n').contains(QStringLiteral("校验和不符")));
+    writeAll(b.sync + u'/' + rel + firstName, first);
+    r = b.folder->syncNow();
+    QCOMPARE(r.applied, 2);
+    QCOMPARE(b.rows(), a.rows());
+}
+
+void TestSync::laterChangeWinsAndTheLoserCanBeRestored()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    Clock::set(QDateTime::currentDateTime().addSecs(60));
+    setColumn(a, 1, QStringLiteral("money"), 40.0);
+    Clock::set(QDateTime::currentDateTime().addSecs(120));
+    setColumn(b, 1, QStringLiteral("money"), 45.5); // later
+    Clock::reset();
+    a.folder->syncNow();
+    b.folder->syncNow();
+    deliverAll(a, b);
+    deliverAll(b, a);
+    a.folder->syncNow();
+    b.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
+    QCOMPARE(a.db->scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi WHERE id=1"))).toDouble(), 45.5);
+    // A keeps its lost version in the conflict list, with the computer.
+    const QList<SyncConflict> lost = SyncConflicts::List(*a.db);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost[0].nodeName, QStringLiteral("电脑1"));
+    QCOMPARE(lost[0].columns, QStringList{QStringLiteral("money")});
+    QCOMPARE(lost[0].values.at(0).toDouble(), 40.0);
+    // B saw A's change lose: also listed there.
+    QCOMPARE(SyncConflicts::List(*b.db).size(), 1);
+    // One key brings it back, as a new change that reaches B.
+    SyncConflicts::Restore(*a.db, lost[0].seq);
+    QCOMPARE(a.db->scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi WHERE id=1"))).toDouble(), 40.0);
+    QVERIFY(SyncConflicts::List(*a.db).at(0).restored);
+    a.folder->syncNow();
+    deliverAll(a, b);
+    b.folder->syncNow();
+    QCOMPARE(b.rows(), a.rows());
+}
+
+void TestSync::changesOfDifferentColumnsBothStay()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    setColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
+    setColumn(b, 1, QStringLiteral("money"), 12.0);
+    a.folder->syncNow();
+    b.folder->syncNow();
+    deliverAll(a, b);
+    deliverAll(b, a);
+    a.folder->syncNow();
+    b.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
+    QVERIFY(a.rows().at(0).contains(QStringLiteral("早饭")));
+    QVERIFY(a.rows().at(0).contains(QStringLiteral("12.0")));
+    QCOMPARE(SyncConflicts::List(*a.db).size(), 0);
+}
+
+void TestSync::deletionAgainstChange_data()
+{
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("deleted, then changed elsewhere") << true;
+    QTest::newRow("changed, then deleted elsewhere") << false;
+}
+
+void TestSync::deletionAgainstChange()
+{
+    QFETCH(bool, deleteFirst);
+    auto fam = family(2, 2);
+    Computer &a = *fam[0], &b = *fam[1];
+    const QDateTime first = QDateTime::currentDateTime().addSecs(60), second = first.addSecs(60);
+    Clock::set(deleteFirst ? first : second);
+    a.store->DeleteById(1);
+    Clock::set(deleteFirst ? second : first);
+    setColumn(b, 1, QStringLiteral("note"), QStringLiteral("改过"));
+    Clock::reset();
+    a.folder->syncNow();
+    b.folder->syncNow();
+    deliverAll(a, b);
+    deliverAll(b, a);
+    a.folder->syncNow();
+    b.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
+    // The deletion stands; the changed version is in the list on both.
+    QCOMPARE(a.ids().size(), 1);
+    QVERIFY(!SyncConflicts::List(*b.db).isEmpty());
+    // Restoring on B brings the record back everywhere.
+    const QList<SyncConflict> lost = SyncConflicts::List(*b.db);
+    SyncConflicts::Restore(*b.db, lost.last().seq);
+    QCOMPARE(b.ids().size(), 2);
+    b.folder->syncNow();
+    deliverAll(b, a);
+    a.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
+}
+
+void TestSync::oldFilesFoldIntoASnapshot()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    for (int i = 0; i < 12; ++i) a.add(QStringLiteral("交通"), QString::number(i));
+    a.folder->syncNow();
+    // B is known to A's folder and has not applied them yet: nothing may go.
+    deliverAll(b, a);
+    QCOMPARE(a.folder->compact(5), 0);
+    deliverAll(a, b);
+    b.folder->syncNow();
+    deliverAll(b, a);
+    const int files = QDir(a.folder->ownFolder()).entryList({QStringLiteral("c*.vchg")}, QDir::Files).size();
+    QVERIFY(files >= 12);
+    const int removed = a.folder->compact(5);
+    QCOMPARE(removed, files);
+    QDir own(a.folder->ownFolder());
+    QCOMPARE(own.entryList({QStringLiteral("c*.vchg")}, QDir::Files).size(), 0);
+    // Two more changes after the fold; a third computer joins from the new
+    // snapshot and those files, and is equal.
+    a.add(QStringLiteral("交通"), QStringLiteral("99"));
+    a.add(QStringLiteral("交通"), QStringLiteral("98"));
+    a.folder->syncNow();
+    Computer c(root(), QStringLiteral("电脑3"), m_app.config());
+    QDirIterator it(a.sync, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        writeAll(c.sync + u'/' + QDir(a.sync).relativeFilePath(path), readAll(path));
+    }
+    c.join();
+    c.folder->syncNow();
+    QCOMPARE(c.rows(), a.rows());
+    QCOMPARE(c.ids().size(), 15);
+}
+
+void TestSync::settingsTravelKeyByKey()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    QCOMPARE(b.lists(), a.lists());
+    const QString list = QStringLiteral("list.ini"), pay = QStringLiteral("shouzhi_paymode");
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(60);
+    Clock::set(soon);
+    WriteIniString(a.user + list, pay, QStringLiteral("s2"), QStringLiteral("花呗"));
+    WriteIniString(a.user + list, pay, QStringLiteral("s3"), QStringLiteral("储蓄卡"));
+    a.folder->syncNow();
+    Clock::set(soon.addSecs(300));
+    WriteIniString(b.user + list, pay, QStringLiteral("s3"), QStringLiteral("工资卡")); // later: wins
+    WriteIniString(b.user + list, QStringLiteral("shouzhi_zhichu"), QStringLiteral("s1"), QStringLiteral("吃饭"));
+    b.folder->syncNow();
+    deliverAll(a, b);
+    deliverAll(b, a);
+    a.folder->syncNow();
+    b.folder->syncNow();
+    Clock::reset();
+    QCOMPARE(a.lists(), b.lists());
+    QCOMPARE(ReadIniString(a.user + list, pay, QStringLiteral("s2"), {}), QStringLiteral("花呗"));
+    QCOMPARE(ReadIniString(a.user + list, pay, QStringLiteral("s3"), {}), QStringLiteral("工资卡"));
+    QCOMPARE(ReadIniString(a.user + list, QStringLiteral("shouzhi_zhichu"), QStringLiteral("s1"), {}), QStringLiteral("吃饭"));
+    // A's lost 储蓄卡 is in its list, and comes back with one key.
+    const QList<SyncConflict> lost = SyncConflicts::List(*a.db);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost[0].table, QStringLiteral("设置"));
+    QCOMPARE(lost[0].values.value(0).toString(), QStringLiteral("储蓄卡"));
+    SyncConflicts::Restore(*a.db, lost[0].seq);
+    a.folder->syncNow();
+    deliverAll(a, b);
+    b.folder->syncNow();
+    QCOMPARE(ReadIniString(b.user + list, pay, QStringLiteral("s3"), {}), QStringLiteral("储蓄卡"));
+    // This computer's own settings stay: window sizes are not the book's.
+    QVERIFY(!SyncSettings::Travels(QStringLiteral("my.ini"), QStringLiteral("sync")));
+    QVERIFY(!SyncSettings::Travels(QStringLiteral("import.ini"), QStringLiteral("import")));
+}
+
+void TestSync::aLedgerWithRecordsJoinsByMerging()
+{
+    auto fam = family(1, 3);
+    Computer &a = *fam[0];
+    Computer b(root(), QStringLiteral("电脑2"), m_app.config());
+    b.open();
+    b.add(QStringLiteral("交通"), QStringLiteral("7"));
+    b.add(QStringLiteral("交通"), QStringLiteral("8"));
+    b.close();
+    copyAll(a.sync, b.sync);
+    SyncSession::JoinCheck c = SyncSession::Check(b.ledgerPath(), b.sync);
+    QVERIFY(c.familyThere);
+    QVERIFY(!c.member);
+    QCOMPARE(c.familyRecords, 3);
+    QCOMPARE(c.localRecords, 2);
+    QCOMPARE(SyncSession::JoinQuestion(c.familyRecords), QStringLiteral("同步文件夹中有一份账本（共 3 条记录）。加入这份账本吗？"));
+    // Merged: B's own records become new records of B's range, sent to A.
+    QCOMPARE(SyncSession::Join(b.ledgerPath(), b.sync, QStringLiteral("电脑2"), true), 2);
+    b.open();
+    QCOMPARE(b.ids().size(), 5);
+    QVERIFY(b.ids().last() >= SyncLedger::kRangeSize);
+    QVERIFY(SyncSession::Check(b.ledgerPath(), b.sync).member);
+    b.folder->syncNow();
+    deliverAll(b, a);
+    a.folder->syncNow();
+    QCOMPARE(a.rows(), b.rows());
+}
+
+void TestSync::threeComputersConverge_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+void TestSync::threeComputersConverge()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    auto fam = family(3, 20);
+    const QStringList subkinds{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("买菜"), QStringLiteral("医疗")};
+    // Each computer's pending deliveries: files another computer's folder
+    // has, copied over late, twice, or half first.
+    auto deliverSome = [&](Computer &from, Computer &to) {
+        QStringList files;
+        QDirIterator it(from.sync, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = QDir(from.sync).relativeFilePath(path);
+            if (!rel.startsWith(to.ledger->nodeHex())) files << rel;
+        }
+        if (files.isEmpty()) return;
+        const int count = 1 + int(rng.bounded(4));
+        for (int k = 0; k < count; ++k) {
+            const QString rel = files.at(int(rng.bounded(files.size())));
+            const QByteArray bytes = readAll(from.sync + u'/' + rel);
+            if (rng.bounded(4) == 0) writeAll(to.sync + u'/' + rel, bytes.left(int(rng.bounded(bytes.size()))));
+            else writeAll(to.sync + u'/' + rel, bytes);
+        }
+    };
+    int operations = 0;
+    for (int round = 0; round < 450; ++round) {
+        Computer &c = *fam[size_t(rng.bounded(3))];
+        const QList<qint64> ids = c.ids();
+        const int op = int(rng.bounded(10));
+        if (op <= 2 || ids.isEmpty()) {
+            c.add(subkinds.at(int(rng.bounded(subkinds.size()))), QString::number(rng.bounded(500)));
+        } else if (op <= 4) {
+            const qint64 id = ids.at(int(rng.bounded(ids.size())));
+            if (rng.bounded(2)) setColumn(c, id, QStringLiteral("money"), double(rng.bounded(10000)) / 100.0);
+            else setColumn(c, id, QStringLiteral("note"), QStringLiteral("备注%1").arg(rng.bounded(50)));
+        } else if (op == 5) {
+            c.store->DeleteById(int(ids.at(int(rng.bounded(ids.size())))));
+        } else if (op == 6) {
+            HistoryStep step(*c.store, QStringLiteral("收支"), QStringLiteral("导入账单"));
+            for (int k = 0; k < 3; ++k) c.add(QStringLiteral("买菜"), QString::number(rng.bounded(100)));
+            step.commit();
+        } else if (op == 7) {
+            History(*c.store).Undo(); // refused when a remote change touched the rows since
+        } else if (op == 8) {
+            if (rng.bounded(2))
+                WriteIniString(c.user + QStringLiteral("list.ini"), QStringLiteral("shouzhi_paymode"),
+                               QStringLiteral("s%1").arg(1 + rng.bounded(5)), QStringLiteral("方式%1").arg(rng.bounded(20)));
+            c.folder->syncNow();
+        } else {
+            Computer &to = *fam[size_t(rng.bounded(3))];
+            if (&to != &c) deliverSome(c, to);
+        }
+        ++operations;
+    }
+    // The folders finally agree: everything arrives, and every computer looks twice.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (auto &c : fam) c->folder->syncNow();
+        for (auto &from : fam)
+            for (auto &to : fam)
+                if (from != to) deliverAll(*from, *to);
+    }
+    for (auto &c : fam) c->folder->syncNow();
+    QCOMPARE(fam[1]->rows(), fam[0]->rows());
+    QCOMPARE(fam[2]->rows(), fam[0]->rows());
+    QCOMPARE(fam[1]->lists(), fam[0]->lists());
+    QCOMPARE(fam[2]->lists(), fam[0]->lists());
+    QVERIFY(operations >= 450);
+    QVERIFY(fam[0]->rows().size() > 20);
+}
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "tst_sync.moc"
