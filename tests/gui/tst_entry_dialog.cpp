@@ -719,11 +719,12 @@ void TestEntryDialog::controlKeysForEverydayRecords_data()
     QTest::addColumn<bool>("ctrlEnter");
     QTest::addColumn<QString>("paymode");
     QTest::addColumn<int>("keys");
-    QTest::newRow("cash, as shipped") << true << false << "现金" << 11;
-    QTest::newRow("card, as shipped") << true << false << "信用卡" << 13;
-    QTest::newRow("cash, collapsed, Enter to 增加后确认") << false << false << "现金" << 7;
-    QTest::newRow("cash, collapsed, Ctrl+Enter") << false << true << "现金" << 6;
-    QTest::newRow("card, collapsed, Ctrl+Enter") << false << true << "信用卡" << 8;
+    QTest::addColumn<int>("second"); // the next record (继续增加 keeps the payment mode)
+    QTest::newRow("cash, as shipped") << true << false << "现金" << 11 << 11;
+    QTest::newRow("card, as shipped") << true << false << "信用卡" << 13 << 13;
+    QTest::newRow("cash, collapsed, Enter to 增加后确认") << false << false << "现金" << 7 << 7;
+    QTest::newRow("cash, collapsed, Ctrl+Enter") << false << true << "现金" << 6 << 6;
+    QTest::newRow("card, collapsed, Ctrl+Enter") << false << true << "信用卡" << 8 << 7;
 }
 
 void TestEntryDialog::controlKeysForEverydayRecords()
@@ -732,6 +733,7 @@ void TestEntryDialog::controlKeysForEverydayRecords()
     QFETCH(bool, ctrlEnter);
     QFETCH(QString, paymode);
     QFETCH(int, keys);
+    QFETCH(int, second);
     GuiFixture fx;
     auto w = fx.loggedIn();
     WriteIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", advanced);
@@ -775,7 +777,7 @@ void TestEntryDialog::controlKeysForEverydayRecords()
     }
     QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 2);
     qInfo("control keys for one record (%s): %d", QTest::currentDataTag(), counted.value(0));
-    QCOMPARE(counted, (QList<int>{keys, keys}));
+    QCOMPARE(counted, (QList<int>{keys, second}));
     // Every record holds what was entered.
     StoreGrid *g = ledger(w.get())->grid()->grid();
     for (int r = 0; r < 2; ++r) {

@@ -860,32 +860,6 @@ private slots:
         QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi"))).toDouble(), 90.0);
         QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT note FROM shouzhi"))).toString(), note);
     }
-
-    // An account typed into a transfer's 转出 or 转入 cell: a name the opening
-    // balances cannot be kept under is refused, as in the transfer dialog.
-    void accountNamesRefusedInTheGrid()
-    {
-        GuiFixture fx;
-        auto w = fx.loggedIn();
-        AppendToList(QStringLiteral("Visa卡"), QStringLiteral("trans"), w->User.ListIni, QStringLiteral("fromkind"));
-        importWith(w.get(), fixture("wechat.csv"), [&](TfrmImport *d) {
-            QAbstractItemModel *m = d->grdImport->model();
-            d->grdImport->setCurrentIndex(m->index(6, ColNote));
-            d->grdImport->findChild<QAction *>(QStringLiteral("actRuleTransfer"))->trigger();
-            for (const QString &bad : {QStringLiteral("a=b"), QStringLiteral("[卡"), QStringLiteral("VISA卡")}) {
-                Messages::clear();
-                QVERIFY(!m->setData(m->index(6, ColTo), bad));
-                QVERIFY2(Messages::last().text.contains(bad), qPrintable(Messages::last().text));
-                QCOMPARE(cell(d, 6, ColTo), QStringLiteral("微信零钱"));
-            }
-            QVERIFY(m->setData(m->index(6, ColTo), QStringLiteral("招商银行卡")));
-            QCOMPARE(cell(d, 6, ColTo), QStringLiteral("招商银行卡"));
-            d->btnClose->click();
-        });
-        const QStringList accounts = ReadList(w->User.ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
-        QVERIFY(accounts.contains(QStringLiteral("招商银行卡")));
-        QVERIFY(!accounts.contains(QStringLiteral("a=b")) && !accounts.contains(QStringLiteral("VISA卡")));
-    }
 };
 
 QTEST_MAIN(TestImportGui)

@@ -232,6 +232,13 @@ void TestToolbar::wayBackCannotBeHidden()
     QFETCH(QString, view);
     QFETCH(QString, bar);
     QFETCH(QString, button);
+    // Shown on the toolbar (a narrow window may still fold it into the overflow menu).
+    auto shownOn = [&](TfrmMain *w) {
+        auto *b = Find<QToolBar>(w, bar);
+        for (QAction *a : b->actions())
+            if (b->widgetForAction(a) == Find<QToolButton>(w, button)) return a->isVisible();
+        return false;
+    };
     GuiFixture fx;
     {
         auto w = fx.loggedIn();
@@ -257,7 +264,7 @@ void TestToolbar::wayBackCannotBeHidden()
         });
         w->Action("actFuncCustomToolbar")->trigger();
         QVERIFY(shown);
-        QTRY_VERIFY(Find<QToolButton>(w.get(), button)->isVisible());
+        QTRY_VERIFY(shownOn(w.get()));
         // The line saved for it carries no "##".
         QStringList lines;
         for (int i = 0; i < ReadIniInteger(w->User.MyIni, bar, "Count", 0); ++i)
@@ -270,7 +277,7 @@ void TestToolbar::wayBackCannotBeHidden()
     }
     auto w = fx.loggedIn();
     w->Action(view)->trigger();
-    QVERIFY(Find<QToolButton>(w.get(), button)->isVisible());
+    QVERIFY(shownOn(w.get()));
     QVERIFY(w->Action("actFuncCustomToolbar")->isEnabled());
 }
 
