@@ -32,6 +32,8 @@ private slots:
     void monthPanel();
     void addDialog();
     void refusals();
+    void trimmedSubKindAndNegativeAmount_data();
+    void trimmedSubKindAndNegativeAmount();
     void changeMode();
     void deleteRecomputes();
     void accessibleNames();
@@ -279,7 +281,8 @@ void TestBudget::addDialog()
         d->btnSaveRecord->click();
         captions << d->windowTitle();
         QCOMPARE(w->BudgetStore.CountRows("budget"), 2);
-        // A sub-category typed that is in no list is stored as typed.
+        // A sub-category typed that is in no list is stored as typed, without
+        // the blanks around it (the ledger's sub-categories have none).
         SelectComboText(d->cboYear, "2027");
         SelectComboText(d->cboMonth, "1");
         d->cboSubKind->setEditText(" 压岁钱 ");
@@ -289,7 +292,7 @@ void TestBudget::addDialog()
     w->actInsertRecord->trigger();
     QCOMPARE(captions, (QStringList{"Velora-理财账本-预算-增加记录-输入第2记录", "Velora-理财账本-预算-增加记录-输入第3记录"}));
     QCOMPARE(w->BudgetStore.QueryText(SqlClause::Raw("select subkind from budget where year='2027'"), "subkind"),
-             QStringLiteral(" 压岁钱 "));
+             QStringLiteral("压岁钱"));
     QCOMPARE(w->BudgetStore.QueryText(SqlClause::Raw("select money_budget from budget where year='2027'"), "money_budget"),
              QStringLiteral("1234567.5"));
     QCOMPARE(w->BudgetStore.QueryText(SqlClause::Raw("select note from budget where month='12'"), "note"),
@@ -342,6 +345,52 @@ void TestBudget::refusals()
     });
     w->actInsertRecord->trigger();
     QCOMPARE(w->BudgetStore.CountRows("budget"), 0);
+}
+
+void TestBudget::trimmedSubKindAndNegativeAmount_data()
+{
+    QTest::addColumn<QString>("stored");  // the sub-category of the budget already there
+    QTest::addColumn<QString>("typed");   // the sub-category typed for the same month
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    const QString dup = "已经有同年同月的该项目预算设置，不能重复输入。\r\n请修改后重新输入。";
+    QTest::newRow("blank after") << "餐饮" << "餐饮 " << 500.0 << dup;
+    QTest::newRow("blanks around") << "餐饮" << " 餐饮 " << 500.0 << dup;
+    QTest::newRow("stored with a blank") << " 交通" << "交通" << 500.0 << dup;
+    QTest::newRow("another sub-category") << "餐饮" << "交通 " << 500.0 << "";
+    QTest::newRow("negative") << "餐饮" << "交通" << -100.0 << "预算中金额输入不允许为负数，请重新输入。";
+}
+
+void TestBudget::trimmedSubKindAndNegativeAmount()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(double, amount);
+    QFETCH(QString, refusal);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    budget(w.get(), "2026", "12", stored, "800");
+    spend(w.get(), "2026-12-03", "交通", "40");
+    w->Action("actFuncBudget")->trigger();
+    OnModal<TfrmBudgetInput>([&](TfrmBudgetInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->cboSubKind->setEditText(typed);
+        d->txtMoneyBudget->setValue(amount);
+        Messages::clear();
+        d->btnSaveQuit->click();
+        if (refusal.isEmpty()) return;
+        QCOMPARE(Messages::last().text, refusal);
+        QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+        QVERIFY(d->isVisible());
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(w->BudgetStore.CountRows("budget"), refusal.isEmpty() ? 2 : 1);
+    if (refusal.isEmpty()) {
+        // Stored trimmed: it matches the month's spending of that sub-category.
+        QCOMPARE(w->BudgetStore.CountWhere("budget", "subkind", typed.trimmed()), 1);
+        QVERIFY(column(grid(w.get()), "money_real").contains("40.00"));
+    }
 }
 
 void TestBudget::changeMode()

@@ -1,8 +1,10 @@
 #include "GuiFixture.h"
 #include "StoreFixture.h"
 #include "app/Clock.h"
+#include "dialogs/GoodsPricePanel.h"
 #include "dialogs/TfrmShouZhiInput.h"
 #include "settings/IniFile.h"
+#include "settings/NumberedList.h"
 #include "store/StoreGrid.h"
 #include "views/ShouZhiView.h"
 #include "widgets/FormHelpers.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QLabel>
 #include <QToolButton>
 #include "widgets/DateBox.h"
 
@@ -40,6 +43,14 @@ private slots:
     void noteSuggestionsHideWhenTheFocusLeaves();
     void noteSuggestionsShowEveryEntryBesideTheNote();
     void calendarTodayAndClear();
+    void foreignAmountRoundedToTheFen_data();
+    void foreignAmountRoundedToTheFen();
+    void ctrlEnterContinuesFromAnyBox_data();
+    void ctrlEnterContinuesFromAnyBox();
+    void advancedGroupsRememberedPerUser();
+    void goodsPriceButtonAfterTheAmount();
+    void controlKeysForEverydayRecords_data();
+    void controlKeysForEverydayRecords();
 
 private:
     /// The control the user sees holding the focus: a choice box for its entry line.
@@ -100,11 +111,12 @@ void TestEntryDialog::largestAmountsRoundTrip_data()
                                     << "99,999,999.999" << "99999999.999";
     QTest::newRow("negative") << "txtMoney" << "-9999999.99" << "" << "money" << "-9999999.99" << "-9,999,999.99"
                               << "-9999999.99";
-    // A calculated amount keeps its four decimals.
+    // The amount computed from them is rounded to the fen.
     QTest::newRow("rate") << "txtForeignCurrency" << "1" << "9999999.9999" << "exchangerate" << "9999999.9999"
-                          << "9,999,999.9999" << "9999999.9999";
+                          << "9,999,999.9999" << "10000000";
+    // The amount computed from them is rounded to the fen (100009999.9989999).
     QTest::newRow("foreign amount") << "txtForeignCurrency" << "99999999.999" << "1.0001" << "foreigncurrency"
-                                    << "99999999.999" << "99,999,999.999" << "100009999.999";
+                                    << "99999999.999" << "99,999,999.999" << "100010000";
 }
 
 void TestEntryDialog::largestAmountsRoundTrip()
@@ -517,6 +529,262 @@ void TestEntryDialog::calendarTodayAndClear()
     QVERIFY(refused);
     QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 1);
     QCOMPARE(w->ShouZhiStore.QueryText(SqlClause::Raw("select date from shouzhi"), "date"), QStringLiteral("2026-12-12"));
+}
+
+
+void TestEntryDialog::foreignAmountRoundedToTheFen_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("foreign");
+    QTest::addColumn<QString>("money"); // stored, and shown by the grid with two decimals
+    QTest::newRow("15.99 at 7.12 = 113.8488") << "7.12" << "15.99" << "113.85";
+    QTest::newRow("10 at 6.8") << "6.8" << "10" << "68";
+    QTest::newRow("0.5 at 0.0149 = 0.00745") << "0.0149" << "0.5" << "0.01";
+    QTest::newRow("2.5 at 1.001 = 2.5025") << "1.001" << "2.5" << "2.5";
+}
+
+void TestEntryDialog::foreignAmountRoundedToTheFen()
+{
+    // rate × foreign amount is rounded half away from zero to the fen when it
+    // is computed: the box, the row, the grid and the totals agree.
+    QFETCH(QString, rate);
+    QFETCH(QString, foreign);
+    QFETCH(QString, money);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    WriteIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", true);
+    QString shownOnLeaving;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        SelectComboText(d->cboCurrencyMark, "美元");
+        d->txtExchangeRate->setFocus();
+        d->txtExchangeRate->selectAll();
+        QTest::keyClicks(d->txtExchangeRate, rate);
+        d->txtForeignCurrency->setFocus();
+        d->txtForeignCurrency->selectAll();
+        QTest::keyClicks(d->txtForeignCurrency, foreign);
+        d->cboApplyTo->setFocus(); // leaving the foreign amount computes the amount
+        shownOnLeaving = d->txtMoney->text();
+        d->btnSaveQuit->click();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(shownOnLeaving, money);
+    QCOMPARE(stored(w.get(), "money"), money);
+    StoreGrid *g = ledger(w.get())->grid()->grid();
+    QCOMPARE(g->cellText(0, g->columnIndex("money")), QString::number(money.toDouble(), 'f', 2));
+}
+
+void TestEntryDialog::ctrlEnterContinuesFromAnyBox_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char *b : {"datDate", "cboSubKind", "txtMoney", "cboPaymode", "txtNote", "cboCurrencyMark",
+                          "txtExchangeRate", "cboApplyTo", "btnSaveQuit"})
+        QTest::newRow(b) << QString::fromLatin1(b);
+}
+
+void TestEntryDialog::ctrlEnterContinuesFromAnyBox()
+{
+    // Ctrl+Enter is 继续增加 wherever the focus is; a new sub-category typed
+    // in the box left joins its list as on leaving it; the second record too.
+    QFETCH(QString, box);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    WriteIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", true);
+    QStringList captions;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        for (int record = 1; record <= 2; ++record) {
+            d->txtMoney->setValue(record * 10);
+            // Typed into the sub-category box itself: a new entry.
+            d->cboSubKind->setEditText(record == 1 && box == "cboSubKind" ? "宠物" : "餐饮");
+            auto *target = Find<QWidget>(d, box);
+            target->setFocus();
+            QWidget *key = QApplication::focusWidget();
+            QTest::keyClick(key, record == 1 ? Qt::Key_Return : Qt::Key_Enter,
+                            record == 1 ? Qt::ControlModifier : Qt::ControlModifier | Qt::KeypadModifier);
+            QTRY_COMPARE(w->ShouZhiStore.CountRows("shouzhi"), record);
+            QVERIFY(d->isVisible());
+            captions << d->windowTitle();
+            QCOMPARE(d->txtMoney->value(), 0.0);
+            QTRY_VERIFY(d->datDate->hasFocus() || d->datDate->isAncestorOf(QApplication::focusWidget()));
+        }
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(captions, (QStringList{"Velora-理财账本-收支-增加记录-输入第2记录", "Velora-理财账本-收支-增加记录-输入第3记录"}));
+    // Leaving the box for the save ran its checks: the new sub-category joined its list.
+    QCOMPARE(ReadList(w->User.ListIni, "shouzhi", "zhichu").contains("宠物"), box == "cboSubKind");
+    // In change mode there is no 继续增加: Ctrl+Enter does nothing.
+    ledger(w.get())->grid()->grid()->setCurrentRow(0);
+    bool stillOpen = false;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->txtMoney->setFocus();
+        QTest::keyClick(d->txtMoney, Qt::Key_Return, Qt::ControlModifier);
+        QTest::qWait(20);
+        stillOpen = d->isVisible();
+        d->close();
+    });
+    w->actEditRecord->trigger();
+    QVERIFY(stillOpen);
+    QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 2);
+}
+
+void TestEntryDialog::advancedGroupsRememberedPerUser()
+{
+    // The first time, the status bar tells how to shorten the Enter path; the
+    // choice of 展开或者收缩 is kept for each user at once.
+    GuiFixture fx;
+    fx.registerUser("liming", "secret1");
+    fx.registerUser("wangfang", "secret2");
+    auto w = fx.loggedIn();
+    const QString hint = TfrmShouZhiInput::FirstTimeHint();
+    QVERIFY(!IniValueExists(w->User.MyIni, "shouzhi", "showadvancedinput"));
+    bool shownFirst = false, writtenAtOnce = false;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        shownFirst = d->groupAdvance->isVisible() && d->groupForeignCurrency->isVisible();
+        d->btnShowAdvancedInput->click();
+        writtenAtOnce = IniValueExists(w->User.MyIni, "shouzhi", "showadvancedinput") &&
+                        !ReadIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", true);
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QVERIFY(shownFirst);
+    QVERIFY(writtenAtOnce);
+    QCOMPARE(Find<QLabel>(w.get(), "panMessage")->text(), hint);
+    // The second time: collapsed, and no hint.
+    w->showStatus(QString());
+    bool collapsed = false;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        collapsed = !d->groupAdvance->isVisible() && !d->groupForeignCurrency->isVisible();
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QVERIFY(collapsed);
+    QCOMPARE(Find<QLabel>(w.get(), "panMessage")->text(), QString());
+    // Another user keeps their own choice (the groups shown, the hint once).
+    const QString firstUser = w->User.MyIni;
+    w.reset();
+    auto other = fx.loggedIn("wangfang");
+    QVERIFY(other->User.MyIni != firstUser);
+    bool shownForOther = false;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        shownForOther = d->groupAdvance->isVisible();
+        d->close();
+    });
+    other->actInsertRecord->trigger();
+    QVERIFY(shownForOther);
+    QCOMPARE(Find<QLabel>(other.get(), "panMessage")->text(), hint);
+    QVERIFY(!ReadIniBool(firstUser, "shouzhi", "showadvancedinput", true));
+}
+
+void TestEntryDialog::goodsPriceButtonAfterTheAmount()
+{
+    // Tab from 金额 stops at the goods-price button beside it, then 支付方式;
+    // Enter still goes from 金额 straight to 支付方式.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QStringList walk;
+    QString byEnter;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->txtMoney->setFocus();
+        walk << focusedName();
+        tab(d);
+        walk << focusedName();
+        tab(d);
+        walk << focusedName();
+        d->txtMoney->setFocus();
+        QTest::keyClick(d->txtMoney, Qt::Key_Return);
+        byEnter = focusedName();
+        // Space on the button opens the price panel.
+        d->btnPrincMode->setFocus();
+        QTest::keyClick(d->btnPrincMode, Qt::Key_Space);
+        QVERIFY(d->PricePanel->isVisible());
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(walk.join(' '), QStringLiteral("txtMoney btnPrincMode cboPaymode"));
+    QCOMPARE(byEnter, QStringLiteral("cboPaymode"));
+}
+
+void TestEntryDialog::controlKeysForEverydayRecords_data()
+{
+    // The control keys (Enter, arrows, Ctrl+Enter) a family presses for an
+    // everyday record, typing aside: the dialog as shipped (both groups
+    // shown, saved with Enter on 增加后确认), and with the groups collapsed
+    // (kept per user) and Ctrl+Enter.
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<bool>("ctrlEnter");
+    QTest::addColumn<QString>("paymode");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("second"); // the next record (继续增加 keeps the payment mode)
+    QTest::newRow("cash, as shipped") << true << false << "现金" << 11 << 11;
+    QTest::newRow("card, as shipped") << true << false << "信用卡" << 13 << 13;
+    QTest::newRow("cash, collapsed, Enter to 增加后确认") << false << false << "现金" << 7 << 7;
+    QTest::newRow("cash, collapsed, Ctrl+Enter") << false << true << "现金" << 6 << 6;
+    QTest::newRow("card, collapsed, Ctrl+Enter") << false << true << "信用卡" << 8 << 7;
+}
+
+void TestEntryDialog::controlKeysForEverydayRecords()
+{
+    QFETCH(bool, advanced);
+    QFETCH(bool, ctrlEnter);
+    QFETCH(QString, paymode);
+    QFETCH(int, keys);
+    QFETCH(int, second);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    WriteIniBool(w->User.MyIni, "shouzhi", "showadvancedinput", advanced);
+    QList<int> counted;
+    // One record from the date box on, counting every key that is no typing.
+    auto enterOne = [&](TfrmShouZhiInput *d) {
+        int n = 0;
+        auto press = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            ++n;
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        QTRY_COMPARE(focusedName(), QStringLiteral("datDate")); // today's date is taken
+        for (int i = 0; i < 3; ++i) press(Qt::Key_Return);      // 类别 支出, 子类 the first
+        QCOMPARE(focusedName(), QStringLiteral("txtMoney"));
+        QTest::keyClicks(QApplication::focusWidget(), "25");
+        press(Qt::Key_Return);
+        while (d->cboPaymode->currentText() != paymode && n < 30) press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        if (paymode != "现金") press(Qt::Key_Return); // 卡种: the first card is taken
+        QCOMPARE(focusedName(), QStringLiteral("txtNote"));
+        typeText(QApplication::focusWidget(), "午饭");
+        if (ctrlEnter) {
+            press(Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            while (focused() != d->btnSaveQuit && n < 30) press(Qt::Key_Return);
+            press(Qt::Key_Return);
+        }
+        counted << n;
+    };
+    // Two records: the second after 继续增加, or in the dialog opened again.
+    for (int opening = 1; opening <= (ctrlEnter ? 1 : 2); ++opening) {
+        OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+            QVERIFY(ActivateWindow(d));
+            for (int record = 1; record <= (ctrlEnter ? 2 : 1); ++record) {
+                enterOne(d);
+                QTRY_COMPARE(w->ShouZhiStore.CountRows("shouzhi"), counted.size());
+            }
+            if (d->isVisible()) d->close();
+        });
+        w->actInsertRecord->trigger();
+    }
+    QCOMPARE(w->ShouZhiStore.CountRows("shouzhi"), 2);
+    qInfo("control keys for one record (%s): %d", QTest::currentDataTag(), counted.value(0));
+    QCOMPARE(counted, (QList<int>{keys, second}));
+    // Every record holds what was entered.
+    StoreGrid *g = ledger(w.get())->grid()->grid();
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(g->cellText(r, g->columnIndex("money")), QStringLiteral("25.00"));
+        QCOMPARE(g->cellText(r, g->columnIndex("paymode")), paymode);
+        QCOMPARE(g->cellText(r, g->columnIndex("note")), QStringLiteral("午饭"));
+    }
 }
 
 QTEST_MAIN(TestEntryDialog)

@@ -414,6 +414,16 @@ void TestLedger::noteSearchWithQuoteAndPercent()
     // The search holds across a quick range.
     w->Action("actShouZhiQueryThisMonth")->trigger();
     QCOMPARE(grid(w.get())->rowCount(), 1);
+    // A search that finds nothing says so in the status bar; the next one
+    // that finds records takes the line away.
+    key->setText("无此说明");
+    Find<QPushButton>(w.get(), "btnSZSearchNote")->click();
+    QCOMPARE(grid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("没有找到说明中含有“无此说明”的记录"));
+    key->setText("hi");
+    Find<QPushButton>(w.get(), "btnSZSearchNote")->click();
+    QCOMPARE(grid(w.get())->rowCount(), 1);
+    QCOMPARE(pane(w.get(), "panMessage"), QString());
     key->clear();
     Find<QPushButton>(w.get(), "btnSZSearchNote")->click();
     QCOMPARE(grid(w.get())->rowCount(), 3);
@@ -450,6 +460,12 @@ void TestLedger::amountSearchBetweenRefusal()
     QCOMPARE(w->ShouZhiStore.SearchClause.text, QStringLiteral("money >= \"10\" and money<= \"100\""));
     QCOMPARE(grid(w.get())->rowCount(), 2);
     QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 110.00"));
+    QCOMPARE(pane(w.get(), "panMessage"), QString());
+    a->setValue(2000);
+    b->setValue(3000);
+    Find<QPushButton>(w.get(), "btnSZSearchMoney")->click();
+    QCOMPARE(grid(w.get())->rowCount(), 0);
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("没有找到金额符合条件的记录"));
 }
 
 void TestLedger::rowColours()

@@ -32,6 +32,8 @@ private slots:
     void searchStrip();
     void addDialog();
     void changeDialog();
+    void emptyGoodsRefused_data();
+    void emptyGoodsRefused();
     void rowColoursAndNames();
 
 public:
@@ -249,6 +251,53 @@ void TestPrice::addDialog()
         d->close();
     });
     w->actInsertRecord->trigger();
+}
+
+void TestPrice::emptyGoodsRefused_data()
+{
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<bool>("ctrlEnter"); // saved by Ctrl+Enter (继续增加) instead of the button
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+    QTest::newRow("empty, Ctrl+Enter") << "" << true;
+    QTest::newRow("named, Ctrl+Enter") << "苹果" << true;
+}
+
+void TestPrice::emptyGoodsRefused()
+{
+    // A price of nothing in particular can never be found again: refused.
+    QFETCH(QString, goods);
+    QFETCH(bool, ctrlEnter);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->Action("actFuncPrice")->trigger();
+    const bool named = !goods.trimmed().isEmpty();
+    QString caption;
+    OnModal<TfrmPriceInput>([&](TfrmPriceInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->cboGoodsName->setEditText(goods);
+        d->cboUnitName->setEditText("斤");
+        d->txtMoney->setValue(6.5);
+        d->txtMoney->setFocus();
+        if (ctrlEnter) QTest::keyClick(d->txtMoney, Qt::Key_Return, Qt::ControlModifier);
+        else d->btnSaveQuit->click();
+        if (named) {
+            // 继续增加: saved, the dialog open for the next price.
+            QTRY_COMPARE(grid(w.get())->rowCount(), 1);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->txtMoney->value(), 0.0);
+            caption = d->windowTitle();
+            d->close();
+            return;
+        }
+        QTRY_COMPARE(Messages::last().text, QStringLiteral("请输入物品名称。"));
+        QTRY_VERIFY(d->cboGoodsName->hasFocus());
+        QVERIFY(d->isVisible());
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(w->PriceStore.CountRows("price"), named ? 1 : 0);
+    if (named) QCOMPARE(caption, QStringLiteral("Velora-理财账本-物品单价-增加记录-输入第2记录"));
 }
 
 void TestPrice::changeDialog()

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +34,9 @@ private slots:
     void tabbingThroughEmptyBoxesWritesNothing();
     void newGoodsTyped();
     void panelAndDialogLifecycle();
+    void amountRoundedToTheFen_data();
+    void amountRoundedToTheFen();
+    void tabOrderAndHistoryByArrows();
 
 public:
     static void price(TfrmMain *w, const QString &date, const QString &goods, const QString &unit, const QString &p)
@@ -179,7 +183,7 @@ void TestPricePanel::historyAndRecomputation()
         p->txtGoodsCount->setFocus();
         p->txtGoodsCount->selectAll();
         QTest::keyClicks(p->txtGoodsCount, "30.5");
-        QCOMPARE(d->txtMoney->value(), 101.565);
+        QCOMPARE(d->txtMoney->value(), 101.57); // 101.565, half a fen up
         // Clearing the quantity sets the amount to 0.
         p->txtGoodsCount->selectAll();
         QTest::keyClick(p->txtGoodsCount, Qt::Key_Backspace);
@@ -331,6 +335,97 @@ void TestPricePanel::newGoodsTyped()
         d->close();
     });
     w->actInsertRecord->trigger();
+}
+
+void TestPricePanel::amountRoundedToTheFen_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("shown");  // the amount box
+    QTest::addColumn<QString>("stored"); // the column money
+    QTest::newRow("3.33 x 1.5 = 4.995") << "3.33" << "1.5" << "5" << "5";
+    QTest::newRow("2.35 x 0.5 = 1.175") << "2.35" << "0.5" << "1.18" << "1.18";
+    QTest::newRow("0.99 x 0.25 = 0.2475") << "0.99" << "0.25" << "0.25" << "0.25";
+    QTest::newRow("exact") << "4.5" << "2" << "9" << "9";
+}
+
+void TestPricePanel::amountRoundedToTheFen()
+{
+    // price × quantity is rounded to the fen when computed: the box, the row,
+    // the grid and the totals agree.
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->btnPrincMode->click();
+        GoodsPricePanel *p = d->PricePanel;
+        p->txtGoodsPrice->setFocus();
+        QTest::keyClicks(p->txtGoodsPrice, price);
+        p->txtGoodsCount->setFocus();
+        QTest::keyClicks(p->txtGoodsCount, quantity);
+        QCOMPARE(d->txtMoney->text(), shown);
+        p->ClosePanel();
+        d->btnSaveQuit->click();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(w->ShouZhiStore.QueryText(SqlClause::Raw("select money from shouzhi"), "money"), stored);
+    StoreGrid *g = static_cast<ShouZhiView *>(w->ViewFor(ViewShouZhi))->grid()->grid();
+    QCOMPARE(g->cellText(0, g->columnIndex("money")), QString::number(stored.toDouble(), 'f', 2));
+    QCOMPARE(Find<QLabel>(w.get(), "panZhichu")->text(), "支出: " + QString::number(stored.toDouble(), 'f', 2));
+}
+
+void TestPricePanel::tabOrderAndHistoryByArrows()
+{
+    // Tab walks name → unit → price → quantity → 关闭; the history is reached
+    // with the down arrow from the price, and left upwards back to it.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    price(w.get(), "2010-03-01", "鸡蛋", "斤", "3.5");
+    price(w.get(), "2011-05-01", "鸡蛋", "斤", "4");
+    QStringList walk;
+    OnModal<TfrmShouZhiInput>([&](TfrmShouZhiInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->btnPrincMode->click();
+        GoodsPricePanel *p = d->PricePanel;
+        choose(p->cboGoodsName, "鸡蛋");
+        p->cboGoodsName->setFocus();
+        auto name = [] {
+            QWidget *f = QApplication::focusWidget();
+            if (f && qobject_cast<QComboBox *>(f->parentWidget())) f = f->parentWidget();
+            return f ? f->objectName() : QStringLiteral("(none)");
+        };
+        walk << name();
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walk << name();
+        }
+        // Enter follows the same order.
+        p->cboGoodsName->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(name(), QStringLiteral("cboUnitName"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(name(), QStringLiteral("txtGoodsPrice"));
+        // Down arrow into the history, Enter takes the line, on to the quantity.
+        QTest::keyClick(p->txtGoodsPrice, Qt::Key_Down);
+        QCOMPARE(name(), QStringLiteral("lstGoodsPrice"));
+        QCOMPARE(p->lstGoodsPrice->currentRow(), 0);
+        QTest::keyClick(p->lstGoodsPrice, Qt::Key_Down);
+        QTest::keyClick(p->lstGoodsPrice, Qt::Key_Up);
+        QCOMPARE(name(), QStringLiteral("lstGoodsPrice"));
+        QTest::keyClick(p->lstGoodsPrice, Qt::Key_Up);
+        QCOMPARE(name(), QStringLiteral("txtGoodsPrice"));
+        QTest::keyClick(p->txtGoodsPrice, Qt::Key_Down);
+        QTest::keyClick(p->lstGoodsPrice, Qt::Key_Return);
+        QCOMPARE(p->txtGoodsPrice->text(), QStringLiteral("4"));
+        QCOMPARE(name(), QStringLiteral("txtGoodsCount"));
+        d->close();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(walk.join(' '), QStringLiteral("cboGoodsName cboUnitName txtGoodsPrice txtGoodsCount btnPriceClosePanel"));
 }
 
 void TestPricePanel::panelAndDialogLifecycle()

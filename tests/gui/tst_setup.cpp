@@ -72,7 +72,11 @@ private slots:
     void deleteAsksWithCount();
     void deleteAccountCountsBothSides();
     void moveAndNoSelection();
-    void unsavedChangesLost();
+    void unsavedChangesAsked_data();
+    void unsavedChangesAsked();
+    void accountRenameOntoAnotherRefused_data();
+    void accountRenameOntoAnotherRefused();
+    void balancesShownAfterARename();
     void saveWritesTheList();
     void ledgerReopenedOnlyAfterSaving();
     void passwordRules_data();
@@ -291,6 +295,7 @@ void TestSetup::moveAndNoSelection()
     QVERIFY(fx.texts().isEmpty());
     // An empty list too.
     WriteIniInteger(w->User.ListIni, "shouzhi_currencymark", "count", 0);
+    Messages::setNextChoice(Messages::Answer::No); // the moves above are not kept
     d->listButtons->button(6)->click();
     QCOMPARE(d->lstEditList->count(), 0);
     for (QPushButton *b : {d->btnListEdit, d->btnListDelete, d->btnListMoveUp, d->btnListMoveDown}) b->click();
@@ -298,26 +303,146 @@ void TestSetup::moveAndNoSelection()
     d->close();
 }
 
-void TestSetup::unsavedChangesLost()
+void TestSetup::unsavedChangesAsked_data()
 {
+    QTest::addColumn<QString>("leaving"); // "list": another list chosen; "close": 关闭; "esc": the window closed
+    QTest::addColumn<int>("answer");      // Messages::Answer
+    for (const char *how : {"list", "close", "esc"}) {
+        QTest::addRow("%s, 是 saves", how) << QString::fromLatin1(how) << int(Messages::Answer::Yes);
+        QTest::addRow("%s, 否 drops", how) << QString::fromLatin1(how) << int(Messages::Answer::No);
+        QTest::addRow("%s, 取消 stays", how) << QString::fromLatin1(how) << int(Messages::Answer::Cancel);
+    }
+}
+
+void TestSetup::unsavedChangesAsked()
+{
+    // Typed input is never dropped without a question: choosing another list
+    // or closing asks whether to save the list being edited.
+    QFETCH(QString, leaving);
+    QFETCH(int, answer);
+    const auto a = Messages::Answer(answer);
     GuiFixture fx;
     auto w = fx.loggedIn();
-    const QString file = fileBytes(w->User.ListIni);
+    const QByteArray file = fileBytes(w->User.ListIni);
     TfrmSetup *d = open(w.get());
     const QStringList before = d->Entries();
     d->btnListDelete->click();
     d->btnListMoveDown->click();
-    QVERIFY(d->Entries() != before);
-    d->listButtons->button(1)->click();
-    d->listButtons->button(0)->click();
-    QCOMPARE(d->Entries(), before);
-    // Closed and opened again: the same.
-    d->btnListDelete->click();
+    const QStringList edited = d->Entries();
+    QVERIFY(edited != before);
+    QVERIFY(d->HasUnsavedChanges());
+    Messages::setNextChoice(a);
+    if (leaving == "list") d->listButtons->button(1)->click();
+    else if (leaving == "close") d->btnClose->click();
+    else d->close();
+    QCOMPARE(fx.texts().value(0), QStringLiteral("“收支-支出列表”的修改还没有保存，是否保存？"));
+    QCOMPARE(Messages::shown().first().kind, Messages::Kind::Question);
+    if (a == Messages::Answer::Cancel) {
+        // Still on the list, with the changes, the dialog open.
+        QCOMPARE(fx.texts().size(), 1);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->CurrentList(), 0);
+        QCOMPARE(d->listButtons->checkedId(), 0);
+        QCOMPARE(d->Entries(), edited);
+        QCOMPARE(fileBytes(w->User.ListIni), file);
+        d->done(QDialog::Rejected);
+        return;
+    }
+    QCOMPARE(d->isVisible(), leaving == "list");
+    if (a == Messages::Answer::Yes) {
+        QCOMPARE(fx.texts().value(1), QStringLiteral("修改保存成功。"));
+        QCOMPARE(ReadList(w->User.ListIni, "shouzhi", "zhichu"), edited);
+    } else {
+        QCOMPARE(fx.texts().size(), 1);
+        QCOMPARE(fileBytes(w->User.ListIni), file);
+    }
+    // Nothing is asked once the list is as saved.
+    Messages::clear();
+    if (d->isVisible()) d->listButtons->button(0)->click();
+    else d = open(w.get());
+    QCOMPARE(d->Entries(), a == Messages::Answer::Yes ? edited : before);
     d->btnClose->click();
-    d = open(w.get());
+    QVERIFY(fx.texts().isEmpty());
+    QVERIFY(!d->isVisible());
+}
+
+void TestSetup::accountRenameOntoAnotherRefused_data()
+{
+    QTest::addColumn<int>("row");     // the entry edited (-1: a new entry)
+    QTest::addColumn<QString>("name");
+    QTest::newRow("rename onto another") << 0 << "支付宝";
+    QTest::newRow("rename onto another, other letters") << 0 << "visa卡";
+    QTest::newRow("rename with =") << 0 << "现=金";
+    QTest::newRow("rename with leading [") << 0 << "[现金";
+    QTest::newRow("new entry, another's name") << -1 << "支付宝";
+    QTest::newRow("new entry, case only") << -1 << "VISA卡";
+}
+
+void TestSetup::accountRenameOntoAnotherRefused()
+{
+    // Renaming 现金 onto an account that exists would merge their transfers
+    // and lose one opening balance: refused, nothing changes.
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    AppendToList("Visa卡", "trans", w->User.ListIni, "fromkind");
+    w->TransStore.Open(w->User.UserFolder, "trans");
+    addTransfer(w.get(), "现金", "支付宝");
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "现金", 100);
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "支付宝", 200);
+    const QByteArray list = fileBytes(w->User.ListIni), my = fileBytes(w->User.MyIni);
+    TfrmSetup *d = open(w.get());
+    d->listButtons->button(TfrmSetup::kAccountList)->click();
+    const QStringList before = d->Entries();
+    if (row >= 0) {
+        editInPlace(d, row, name);
+    } else {
+        d->btnListAdd->click();
+        QLineEdit *e = editor(d);
+        QVERIFY(e);
+        e->insert(name);
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::qWait(30);
+    }
+    QCOMPARE(fx.texts().size(), 1);
+    QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
+    QVERIFY2(Messages::last().text.contains(name), qPrintable(Messages::last().text));
     QCOMPARE(d->Entries(), before);
-    QCOMPARE(fileBytes(w->User.ListIni), file);
+    QCOMPARE(fileBytes(w->User.ListIni), list);
+    QCOMPARE(fileBytes(w->User.MyIni), my);
+    QCOMPARE(w->TransStore.CountWhere("trans", "fromkind", "现金"), 1);
+    QVERIFY(!d->HasUnsavedChanges());
     d->close();
+}
+
+void TestSetup::balancesShownAfterARename()
+{
+    // The balances table on screen follows a rename made in 设置.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->TransStore.Open(w->User.UserFolder, "trans");
+    addTransfer(w.get(), "现金", "支付宝");
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "现金", 500);
+    w->Action("actFuncTrans")->trigger();
+    Find<QAction>(w.get(), "actTransBal")->trigger();
+    auto accounts = [&] {
+        StoreGrid *g = Find<StoreGridView>(w.get(), "grdTrans")->grid();
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r) out << g->cellText(r, 1);
+        return out;
+    };
+    QCOMPARE(accounts().value(0), QStringLiteral("现金"));
+    OnModal<TfrmSetup>([&](TfrmSetup *d) {
+        ActivateWindow(d);
+        d->listButtons->button(TfrmSetup::kAccountList)->click();
+        Messages::setNextAnswer(true);
+        editInPlace(d, 0, "钱包");
+        d->btnClose->click();
+    });
+    w->Action("actFuncSetup")->trigger();
+    QCOMPARE(accounts().value(0), QStringLiteral("钱包"));
+    QVERIFY(!accounts().contains("现金"));
 }
 
 void TestSetup::saveWritesTheList()

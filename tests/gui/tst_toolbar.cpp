@@ -36,6 +36,8 @@ private slots:
     void resetToBuiltIn();
     void nothingInOtherViews();
     void categoryAnalysisToolbar();
+    void wayBackCannotBeHidden_data();
+    void wayBackCannotBeHidden();
 };
 
 void TestToolbar::hideMoveAndCaptionsKeptAcrossLogins()
@@ -211,6 +213,72 @@ void TestToolbar::categoryAnalysisToolbar()
     w->Action("actFuncSZKind")->trigger();
     QVERIFY(!Find<QToolButton>(w.get(), "RzToolButton1")->isVisible());
     QVERIFY(Find<QToolButton>(w.get(), "RzToolButton2")->isVisible());
+}
+
+void TestToolbar::wayBackCannotBeHidden_data()
+{
+    QTest::addColumn<QString>("view");   // the command opening the view
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<QString>("button"); // the button that customises the toolbar
+    QTest::newRow("ledger") << "actFuncShouZhi" << "toolbarShouZhi" << "btnCustomToolbar";
+    QTest::newRow("category analysis") << "actFuncSZKind" << "toolbarSZK" << "RzToolButton17";
+}
+
+void TestToolbar::wayBackCannotBeHidden()
+{
+    // Hiding the customisation button would leave nothing to bring a hidden
+    // button back: the list refuses to uncheck it, and a layout saved with it
+    // hidden (an older version) still shows it.
+    QFETCH(QString, view);
+    QFETCH(QString, bar);
+    QFETCH(QString, button);
+    // Shown on the toolbar (a narrow window may still fold it into the overflow menu).
+    auto shownOn = [&](TfrmMain *w) {
+        auto *b = Find<QToolBar>(w, bar);
+        for (QAction *a : b->actions())
+            if (b->widgetForAction(a) == Find<QToolButton>(w, button)) return a->isVisible();
+        return false;
+    };
+    GuiFixture fx;
+    {
+        auto w = fx.loggedIn();
+        w->Action(view)->trigger();
+        bool shown = false;
+        OnModal<TfrmCustomToolbar>([&](TfrmCustomToolbar *d) {
+            QVERIFY(ActivateWindow(d));
+            int row = -1;
+            for (int i = 0; i < d->lstToolbarControls->count(); ++i)
+                if (d->lstToolbarControls->item(i)->data(Qt::UserRole).toString() == button) row = i;
+            QVERIFY(row >= 0);
+            QListWidgetItem *item = d->lstToolbarControls->item(row);
+            QVERIFY(!(item->flags() & Qt::ItemIsUserCheckable));
+            QCOMPARE(item->checkState(), Qt::Checked);
+            d->lstToolbarControls->setFocus();
+            d->lstToolbarControls->setCurrentRow(row);
+            QTest::keyClick(d->lstToolbarControls, Qt::Key_Space);
+            QCOMPARE(item->checkState(), Qt::Checked);
+            // Set unchecked by other means, it is still shown once applied.
+            item->setCheckState(Qt::Unchecked);
+            shown = true;
+            d->btnToolbarOK->click();
+        });
+        w->Action("actFuncCustomToolbar")->trigger();
+        QVERIFY(shown);
+        QTRY_VERIFY(shownOn(w.get()));
+        // The line saved for it carries no "##".
+        QStringList lines;
+        for (int i = 0; i < ReadIniInteger(w->User.MyIni, bar, "Count", 0); ++i)
+            lines << ReadIniString(w->User.MyIni, bar, QStringLiteral("Control%1").arg(i), "");
+        QVERIFY2(lines.contains(button) && !lines.contains("##" + button), qPrintable(lines.join(',')));
+        // A layout written with it hidden.
+        const int at = int(lines.indexOf(button));
+        WriteIniString(w->User.MyIni, bar, QStringLiteral("Control%1").arg(at), "##" + button);
+        w->close();
+    }
+    auto w = fx.loggedIn();
+    w->Action(view)->trigger();
+    QVERIFY(shownOn(w.get()));
+    QVERIFY(w->Action("actFuncCustomToolbar")->isEnabled());
 }
 
 QTEST_MAIN(TestToolbar)

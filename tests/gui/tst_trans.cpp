@@ -37,6 +37,10 @@ private slots:
     void addWithKeyboardAndContinue();
     void changeKeepsNamesAndHiddenColumns();
     void newAccountsAndRefusedQuote();
+    void emptyAndSameAccounts_data();
+    void emptyAndSameAccounts();
+    void accountNamesRefused_data();
+    void accountNamesRefused();
     void zeroAmountAndDelete();
     void balancesToggle();
     void balancesDisableRecordCommands();
@@ -298,11 +302,13 @@ void TestTrans::newAccountsAndRefusedQuote()
         d->btnSaveQuit->click();
         QCOMPARE(Messages::last().text, QStringLiteral("输入的内容中有不合法字符，请重新输入。"));
         d->cboFromKind->setEditText("余额宝");
-        // A new name in "转入" is saved in the record, not in the list; "转入"
-        // and the note take any character, a quote too.
+        // A new name in "转入" is saved in the record and joins the account
+        // list too, so it has a balance; the note takes any character.
         d->cboToKind->setFocus();
         d->cboToKind->setEditText("女儿的卡");
         d->txtNote->setFocus();
+        QCOMPARE(ReadList(list, "trans", "fromkind").last(), QStringLiteral("女儿的卡"));
+        QVERIFY(d->cboFromKind->findText("女儿的卡") >= 0);
         d->txtNote->setText("Tom's gift");
         d->btnSaveQuit->click();
     });
@@ -311,13 +317,145 @@ void TestTrans::newAccountsAndRefusedQuote()
     QCOMPARE(grid(w.get())->cellText(0, 5), QStringLiteral("Tom's gift"));
     QCOMPARE(grid(w.get())->cellText(0, 3), QStringLiteral("女儿的卡"));
     QCOMPARE(grid(w.get())->cellText(0, 2), QStringLiteral("余额宝"));
-    QVERIFY(!ReadList(list, "trans", "fromkind").contains("女儿的卡"));
+    QCOMPARE(ReadList(list, "trans", "fromkind").count("女儿的卡"), 1);
     OnModal<TfrmTransInput>([&](TfrmTransInput *d) {
-        QCOMPARE(d->cboToKind->findText("女儿的卡"), -1);
+        QVERIFY(d->cboToKind->findText("女儿的卡") >= 0);
         QVERIFY(d->cboToKind->findText("余额宝") >= 0);
         d->close();
     });
     w->actInsertRecord->trigger();
+    // The new account shows among the balances, with the money it received.
+    view(w.get())->ToggleBalances();
+    const QStringList accounts = column(grid(w.get()), 1);
+    QVERIFY2(accounts.contains("女儿的卡"), qPrintable(accounts.join(',')));
+}
+
+void TestTrans::emptyAndSameAccounts_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("answer"); // the answer to the same-account question (-1: none asked)
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("no 转出") << "" << "现金" << -1 << "请输入转出的账户：转账需要写明钱从哪个账户转出。" << 0;
+    QTest::newRow("blank 转出") << "  " << "现金" << -1 << "请输入转出的账户：转账需要写明钱从哪个账户转出。" << 0;
+    QTest::newRow("no 转入") << "现金" << "" << -1 << "请输入转入的账户：转账需要写明钱转入哪个账户。" << 0;
+    const QString same = "转出和转入是同一个账户“现金”，这条转账不会改变任何账户的余额。\r\n是否仍然保存这条记录？";
+    QTest::newRow("same account, No") << "现金" << "现金" << 0 << same << 0;
+    QTest::newRow("same account, default No") << "现金" << "现金" << -2 << same << 0;
+    QTest::newRow("same account, Yes") << "现金" << "现金" << 1 << same << 1;
+    QTest::newRow("two accounts") << "现金" << "支付宝" << -1 << "" << 1;
+}
+
+void TestTrans::emptyAndSameAccounts()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(int, saved);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    w->Action("actFuncTrans")->trigger();
+    OnModal<TfrmTransInput>([&](TfrmTransInput *d) {
+        QVERIFY(ActivateWindow(d));
+        d->cboFromKind->setEditText(from);
+        d->cboToKind->setEditText(to);
+        d->txtMoney->setValue(50);
+        Messages::clear();
+        if (answer >= 0) Messages::setNextAnswer(answer == 1);
+        d->btnSaveQuit->click();
+        QCOMPARE(fx.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (answer != -1) QCOMPARE(Messages::last().kind, Messages::Kind::Question);
+        if (d->isVisible()) {
+            QVERIFY(!message.isEmpty());
+            QVERIFY(saved == 0);
+            d->close();
+        }
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(w->TransStore.CountRows("trans"), saved);
+}
+
+void TestTrans::accountNamesRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    for (const char *box : {"cboFromKind", "cboToKind"}) {
+        const QString b = QString::fromLatin1(box);
+        QTest::addRow("%s new name", box) << b << "招商银行" << true;
+        QTest::addRow("%s bracket later", box) << b << "卡[2]" << true;
+        QTest::addRow("%s equals sign", box) << b << "a=b" << false;
+        QTest::addRow("%s leading bracket", box) << b << "[旧卡]" << false;
+        QTest::addRow("%s case only", box) << b << "VISA卡" << false;
+    }
+}
+
+void TestTrans::accountNamesRefused()
+{
+    // A name is refused where it is typed; a usable one keeps its opening
+    // balance through save and read-back, beside the others'.
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    AppendToList("Visa卡", "trans", w->User.ListIni, "fromkind");
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "Visa卡", -800);
+    const QString list = w->User.ListIni;
+    w->Action("actFuncTrans")->trigger();
+    OnModal<TfrmTransInput>([&](TfrmTransInput *d) {
+        QVERIFY(ActivateWindow(d));
+        auto *c = Find<QComboBox>(d, box);
+        c->setFocus();
+        c->setEditText(name);
+        d->txtMoney->setFocus(); // leaving the box
+        if (!usable) {
+            QTRY_VERIFY(!fx.texts().isEmpty());
+            QVERIFY2(fx.texts().last().contains(name), qPrintable(fx.texts().last()));
+            QTRY_VERIFY(c->hasFocus() || c->lineEdit()->hasFocus());
+            // (The box's own completion may have put the listed spelling in.)
+            QCOMPARE(c->lineEdit()->selectedText().toLower(), name.toLower());
+            // Saving at once is refused too.
+            c->setEditText(name);
+            Messages::clear();
+            d->txtMoney->setValue(10);
+            d->btnSaveQuit->click();
+            QVERIFY2(fx.texts().value(0).contains(name), qPrintable(fx.texts().join('|')));
+            d->close();
+            return;
+        }
+        QTest::qWait(20);
+        QVERIFY(fx.texts().isEmpty());
+        d->txtMoney->setValue(10);
+        (box == "cboFromKind" ? d->cboToKind : d->cboFromKind)->setEditText("现金");
+        d->btnSaveQuit->click();
+    });
+    w->actInsertRecord->trigger();
+    QCOMPARE(ReadList(list, "trans", "fromkind").contains(name), usable);
+    QCOMPARE(w->TransStore.CountRows("trans"), usable ? 1 : 0);
+    if (!usable) return;
+    // The opening balance of the new account, saved and read back.
+    bool shown = false;
+    OnModal<TfrmTransInputFirstMoney>([&](TfrmTransInputFirstMoney *d) {
+        const auto items = d->lstTransKind->findItems(name, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        d->lstTransKind->setCurrentItem(items.first());
+        d->txtMoney->setValue(1234.56);
+        QVERIFY(d->Save());
+        QCOMPARE(Messages::last().text, QStringLiteral("转账期初金额输入完成。"));
+        d->lstTransKind->setCurrentItem(d->lstTransKind->findItems("Visa卡", Qt::MatchExactly).first());
+        QCOMPARE(d->txtMoney->value(), -800.0);
+        d->lstTransKind->setCurrentItem(items.first());
+        QCOMPARE(d->txtMoney->value(), 1234.56);
+        shown = true;
+        d->close();
+    });
+    Find<QAction>(w.get(), "actTransFirstMoney")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(ReadIniFloat(w->User.MyIni, "trans_firstmoney", name, 0), 1234.56);
+    QCOMPARE(ReadIniFloat(w->User.MyIni, "trans_firstmoney", "Visa卡", 0), -800.0);
 }
 
 void TestTrans::zeroAmountAndDelete()
@@ -327,6 +465,7 @@ void TestTrans::zeroAmountAndDelete()
     w->Action("actFuncTrans")->trigger();
     OnModal<TfrmTransInput>([&](TfrmTransInput *d) {
         QVERIFY(ActivateWindow(d));
+        SelectComboText(d->cboToKind, "支付宝"); // from 现金, the first account
         Messages::setNextAnswer(false);
         d->btnSaveRecord->click();
         QCOMPARE(Messages::last().text, QStringLiteral("请确认是否要输入一条金额为零的记录？"));

@@ -144,6 +144,8 @@ void TestUndo::undoRedoInEachView()
         OnModal<QDialog>([&](QDialog *d) {
             Find<NumberBox>(d, amountBox)->setValue(1234.5);
             if (table == "price" && op == "增加") Find<QComboBox>(d, "cboGoodsName")->setEditText("大米");
+            // From the first account to another (a transfer to itself is asked about).
+            if (table == "trans" && op == "增加") Find<QComboBox>(d, "cboToKind")->setEditText("支付宝");
             if (table == "budget" && op == "增加") {
                 auto *sub = Find<QComboBox>(d, "cboSubKind");
                 sub->setCurrentIndex(sub->findText("医疗"));

@@ -3,6 +3,7 @@
 #include "platform/SingleInstance.h"
 #include "settings/IniFile.h"
 #include "store/StoreGrid.h"
+#include "funds/FundNumberBox.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/GridModel.h"
 #include "widgets/NumberBox.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -32,6 +34,8 @@ private slots:
     void numberBoxKeepsTheLargestAmount_data();
     void numberBoxKeepsTheLargestAmount();
     void numberBoxLeftEmpty();
+    void numberBoxClickSelectsAll_data();
+    void numberBoxClickSelectsAll();
 };
 
 static QListWidget *list(QWidget *parent, const QStringList &items, int selected)
@@ -290,6 +294,61 @@ void TestWidgets::numberBoxLeftEmpty()
     QTest::keyClicks(box, "1234.5");
     next->setFocus();
     QCOMPARE(box->text(), QStringLiteral("1,234.5"));
+}
+
+
+void TestWidgets::numberBoxClickSelectsAll_data()
+{
+    QTest::addColumn<QString>("kind");  // the box as the dialogs make it
+    QTest::addColumn<double>("shown");  // the value the program put there
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");  // after the click and the typing
+    QTest::newRow("amount showing 0") << "amount" << 0.0 << "25.5" << 25.5;
+    QTest::newRow("amount showing a figure") << "amount" << 1234.5 << "8" << 8.0;
+    QTest::newRow("shares showing 0") << "shares" << 0.0 << "5000" << 5000.0;
+    QTest::newRow("shares showing a figure") << "shares" << 3207.77 << "5000" << 5000.0;
+    QTest::newRow("NAV showing 0") << "nav" << 0.0 << "1.3083" << 1.3083;
+    QTest::newRow("goods price showing 0") << "price" << 0.0 << "4.5" << 4.5;
+}
+
+void TestWidgets::numberBoxClickSelectsAll()
+{
+    // A click that gives the box the focus chooses its whole text, so typing
+    // replaces the 0 (clicking into 份额 showing 0 and typing 5000 gave 50,000).
+    QFETCH(QString, kind);
+    QFETCH(double, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QWidget w;
+    auto *layout = new QVBoxLayout(&w);
+    auto *other = new QLineEdit(&w);
+    NumberBox *box = nullptr;
+    if (kind == "shares") box = new FundNumberBox(",#.##", 12, 999999999999.0001, &w);
+    else if (kind == "nav") box = new FundNumberBox(",0.0000;(0.0000)", 12, 999.0001, &w);
+    else {
+        box = new NumberBox(&w);
+        box->setMaxLength(12);
+        box->setDisplayFormat(kind == "price" ? ",#.##" : ",#.###");
+    }
+    if (auto *fund = qobject_cast<FundNumberBox *>(box)) fund->setAmount(Amount::fromDouble(shown));
+    else box->setValue(shown);
+    layout->addWidget(other);
+    layout->addWidget(box);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    other->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 4, box->height() / 2));
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), box->text());
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->value(), value);
+    // A second click, with the focus already there, places the caret as usual.
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 4, box->height() / 2));
+    QVERIFY(box->selectedText().isEmpty());
+    // Leaving and clicking back chooses everything again.
+    other->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+    QCOMPARE(box->selectedText(), box->text());
 }
 
 QTEST_MAIN(TestWidgets)

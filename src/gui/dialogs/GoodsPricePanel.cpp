@@ -1,6 +1,7 @@
 #include "GoodsPricePanel.h"
 
 #include "money/Amount.h"
+#include "money/FenProduct.h"
 #include "money/SerialDate.h"
 #include "settings/NumberedList.h"
 #include "store/SqlClause.h"
@@ -35,14 +36,6 @@ bool boxAmount(const NumberBox *box, Amount &out)
     return Amount::parse(t, out);
 }
 
-// price × quantity in fixed point, rounded to the ten-thousandth (halves away from zero).
-Amount times(Amount price, Amount quantity)
-{
-    const __int128 p = __int128(price.units()) * quantity.units();
-    const __int128 half = Amount::kScale / 2;
-    const __int128 q = p >= 0 ? (p + half) / Amount::kScale : -((-p + half) / Amount::kScale);
-    return Amount::fromUnits(int64_t(q));
-}
 } // namespace
 
 GoodsPricePanel::GoodsPricePanel(ViewHost &host, TMoney &prices, const Targets &targets, QWidget *parent)
@@ -111,11 +104,12 @@ void GoodsPricePanel::build()
     g->setColumnStretch(3, 1);
     g->setRowStretch(4, 1);
 
-    // Opening puts the focus on the price; Enter goes on to the quantity and
-    // the close button; the lists sit before them for Shift+Tab.
+    // Opening puts the focus on the price. Tab and Enter go name → unit →
+    // price → quantity → 关闭; the history is no Tab stop: the down arrow in
+    // the price box reaches it, Enter there takes a line.
+    lstGoodsPrice->setFocusPolicy(Qt::ClickFocus);
     setTabOrder(cboGoodsName, cboUnitName);
-    setTabOrder(cboUnitName, lstGoodsPrice);
-    setTabOrder(lstGoodsPrice, txtGoodsPrice);
+    setTabOrder(cboUnitName, txtGoodsPrice);
     setTabOrder(txtGoodsPrice, txtGoodsCount);
     setTabOrder(txtGoodsCount, btnPriceClosePanel);
 
@@ -287,7 +281,8 @@ void GoodsPricePanel::Recompute()
     Amount quantity, price;
     if (!boxAmount(txtGoodsCount, quantity) || quantity.units() <= 0) return;
     if (!boxAmount(txtGoodsPrice, price)) price = Amount();
-    m_targets.amount->setValue(times(price, quantity).toDouble());
+    // Rounded to the fen here, so the amount shown is the amount stored.
+    m_targets.amount->setValue(FenProduct(price.toDouble(), quantity.toDouble()));
 }
 
 // --- Keys ----------------------------------------------------------------
@@ -303,6 +298,16 @@ bool GoodsPricePanel::eventFilter(QObject *watched, QEvent *event)
         if (m_targets.amount) m_targets.amount->setFocus();
         return true;
     }
+    // The arrows lead from the price into the history and back out of its top.
+    if (key->key() == Qt::Key_Down && watched == txtGoodsPrice && lstGoodsPrice->count() > 0) {
+        lstGoodsPrice->setFocus(Qt::OtherFocusReason);
+        lstGoodsPrice->setCurrentRow(0);
+        return true;
+    }
+    if (key->key() == Qt::Key_Up && watched == lstGoodsPrice && lstGoodsPrice->currentRow() <= 0) {
+        txtGoodsPrice->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
@@ -314,7 +319,7 @@ bool GoodsPricePanel::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == cboGoodsName) {
         cboUnitName->setFocus();
     } else if (watched == cboUnitName) {
-        (lstGoodsPrice->count() > 0 ? static_cast<QWidget *>(lstGoodsPrice) : txtGoodsPrice)->setFocus();
+        txtGoodsPrice->setFocus();
     } else if (watched == txtGoodsPrice) {
         txtGoodsCount->setFocus();
     } else if (watched == txtGoodsCount) {

@@ -1,5 +1,6 @@
 #include "TfrmBudgetInput.h"
 #include "RecordSave.h"
+#include "EntryDialogParts.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -66,17 +67,8 @@ void TfrmBudgetInput::build()
     SetHint(cboMonth, QStringLiteral("直接输入新项目，软件会自动记录。"));
     for (int m = 1; m <= 12; ++m) cboMonth->addItem(QString::number(m));
     SetTag(cboMonth, 1003);
-    cboSubKind = new QComboBox(group);
-    cboSubKind->setObjectName(QStringLiteral("cboSubKind"));
-    cboSubKind->setEditable(true);
-    cboSubKind->setInsertPolicy(QComboBox::NoInsert);
-    cboSubKind->lineEdit()->setMaxLength(40);
-    SetTag(cboSubKind, 1004);
-    txtMoneyBudget = new NumberBox(group);
-    txtMoneyBudget->setObjectName(QStringLiteral("txtMoneyBudget"));
-    txtMoneyBudget->setMaxLength(12);
-    txtMoneyBudget->setDisplayFormat(QStringLiteral(",#.##"));
-    SetTag(txtMoneyBudget, 1005);
+    cboSubKind = EntryDialogParts::NameBox(group, "cboSubKind", 1004);
+    txtMoneyBudget = EntryDialogParts::AmountBox(group, "txtMoneyBudget", 1005, QStringLiteral(",#.##"));
     // The two figures are shown, not entered: no number of a column, no focus stop.
     txtMoneyReal = new NumberBox(group);
     txtMoneyReal->setObjectName(QStringLiteral("txtMoneyReal"));
@@ -92,10 +84,7 @@ void TfrmBudgetInput::build()
         pal.setColor(QPalette::Base, pal.color(QPalette::Window));
         shown->setPalette(pal);
     }
-    txtNote = new QLineEdit(group);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMaxLength(80);
-    SetTag(txtNote, 1008);
+    txtNote = EntryDialogParts::NoteBox(group, 1008);
 
     g->addWidget(BuddyLabel(QStringLiteral("年："), cboYear, group), 0, 0);
     g->addWidget(cboYear, 0, 1);
@@ -116,27 +105,15 @@ void TfrmBudgetInput::build()
     g->addWidget(txtNote, 5, 1, 1, 3);
     outer->addWidget(group);
 
-    auto *help = new QLabel(QStringLiteral("\"预算\"中的记录不能重复，修改的话只能修改预算金额。\r\n\"实际已发生金额\"和\"完成百分比\"是自动计算的，不需要输入。"),
-                            this);
-    help->setObjectName(QStringLiteral("lblHelp"));
-    outer->addWidget(help);
-
-    btnSaveQuit = NamedButton(QStringLiteral("增加后确认"), "btnSaveQuit", this);
-    btnSaveRecord = NamedButton(QStringLiteral("继续增加"), "btnSaveRecord", this);
-    btnClose = NamedButton(QStringLiteral("取消"), "btnClose", this);
-    outer->addLayout(RightButtonRow({btnSaveQuit, btnSaveRecord, btnClose}));
-    setTabOrder(cboYear, cboMonth);
-    setTabOrder(cboMonth, cboSubKind);
-    setTabOrder(cboSubKind, txtMoneyBudget);
-    setTabOrder(txtMoneyBudget, txtNote);
-    setTabOrder(txtNote, btnSaveQuit);
-    setTabOrder(btnSaveQuit, btnSaveRecord);
-    setTabOrder(btnSaveRecord, btnClose);
-
+    const auto buttons = EntryDialogParts::AddSaveButtons(
+        this, outer,
+        QStringLiteral("\"预算\"中的记录不能重复，修改的话只能修改预算金额。\r\n\"实际已发生金额\"和\"完成百分比\"是自动计算的，不需要输入。"),
+        QStringLiteral("增加后确认"), QStringLiteral("取消"), {cboYear, cboMonth, cboSubKind, txtMoneyBudget, txtNote});
+    btnSaveQuit = buttons.saveQuit;
+    btnSaveRecord = buttons.saveRecord;
+    btnClose = buttons.close;
     connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
     connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    EnterMovesFocus(this);
     auto *leave = new LeaveWatcher(this);
     leave->setObjectName(QStringLiteral("leaveWatcher"));
     leave->watch(txtMoneyBudget, [this] {
@@ -259,6 +236,17 @@ void TfrmBudgetInput::Save(bool quit)
         txtMoneyBudget->setFocus();
         return;
     }
+    // A budget is what may be spent: a negative one means nothing.
+    if (txtMoneyBudget->value() < 0) {
+        Messages::warning(this, QStringLiteral("预算中金额输入不允许为负数，请重新输入。"));
+        txtMoneyBudget->setFocus();
+        txtMoneyBudget->selectAll();
+        return;
+    }
+    // The sub-category is trimmed as the ledger's is: "餐饮 " would match no
+    // spending and slip past the duplicate check.
+    const QString subkind = cboSubKind->currentText().trimmed();
+    if (subkind != cboSubKind->currentText()) cboSubKind->setEditText(subkind);
     // A budget without its year or month would never be shown.
     if (cboYear->currentText().isEmpty() || cboMonth->currentText().isEmpty()) {
         Messages::warning(this, QStringLiteral("请选择预算的年份和月份。"));
@@ -272,7 +260,8 @@ void TfrmBudgetInput::Save(bool quit)
             .raw(QStringLiteral(" and "))
             .append(SqlClause::Equals(QStringLiteral("month"), cboMonth->currentText()))
             .raw(QStringLiteral(" and "))
-            .append(SqlClause::Equals(QStringLiteral("subkind"), cboSubKind->currentText()));
+            .raw(QStringLiteral("trim(")).ident(QStringLiteral("subkind")).raw(QStringLiteral(")="))
+            .value(subkind);
         int existing = 0;
         if (!m_host.guard([&] { existing = m_store.QueryCount(q); })) return;
         if (existing >= 1) {

@@ -23,8 +23,15 @@ void fillList(QListWidget *list, const QList<ToolbarLayout::Control> &controls)
     for (const ToolbarLayout::Control &c : controls) {
         auto *item = new QListWidgetItem(c.caption, list);
         item->setData(kNameRole, c.name);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
+        if (c.alwaysShown) {
+            // The way back to this dialog cannot be hidden; it can still be moved.
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(QStringLiteral("用这个按钮定义工具栏，它总是显示在工具栏上。"));
+            item->setText(c.caption + QStringLiteral("（总是显示）"));
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
     }
     if (list->count() > 0) list->setCurrentRow(0);
 }

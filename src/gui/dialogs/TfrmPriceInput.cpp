@@ -1,5 +1,6 @@
 #include "TfrmPriceInput.h"
 #include "RecordSave.h"
+#include "EntryDialogParts.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
@@ -50,32 +51,12 @@ void TfrmPriceInput::build()
     auto *g = new QGridLayout(group);
 
     // The record controls carry 1000 + their column's position.
-    datDate = new QDateEdit(group);
-    datDate->setObjectName(QStringLiteral("datDate"));
-    datDate->setCalendarPopup(true);
-    datDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    SetTag(datDate, 1002);
-    auto combo = [&](const char *name, int tag) {
-        auto *c = new QComboBox(group);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->lineEdit()->setMaxLength(40);
-        SetTag(c, tag);
-        return c;
-    };
-    cboGoodsName = combo("cboGoodsName", 1003);
+    datDate = EntryDialogParts::DateBox(group, 1002);
+    cboGoodsName = EntryDialogParts::NameBox(group, "cboGoodsName", 1003);
     cboGoodsName->setMinimumWidth(180);
-    cboUnitName = combo("cboUnitName", 1004);
-    txtMoney = new NumberBox(group);
-    txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setMaxLength(12);
-    txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
-    SetTag(txtMoney, 1005);
-    txtNote = new QLineEdit(group);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMaxLength(80);
-    SetTag(txtNote, 1006);
+    cboUnitName = EntryDialogParts::NameBox(group, "cboUnitName", 1004);
+    txtMoney = EntryDialogParts::AmountBox(group, "txtMoney", 1005, QStringLiteral(",#.##"));
+    txtNote = EntryDialogParts::NoteBox(group, 1006);
 
     g->addWidget(BuddyLabel(QStringLiteral("日期："), datDate, group), 0, 0);
     g->addWidget(datDate, 0, 1, 1, 3);
@@ -92,28 +73,16 @@ void TfrmPriceInput::build()
     g->addWidget(txtNote, 3, 1, 1, 4);
     outer->addWidget(group);
 
-    auto *help = new QLabel(QStringLiteral("在\"物品名称\"这里输入物品，比如鸡蛋、苹果、93#汽油，\r\n在\"每\"这里输入单位，比如斤、升等。"), this);
-    help->setObjectName(QStringLiteral("lblHelp"));
-    outer->addWidget(help);
-
-    btnSaveQuit = NamedButton(QStringLiteral("增加后关闭"), "btnSaveQuit", this);
-    btnSaveRecord = NamedButton(QStringLiteral("继续增加"), "btnSaveRecord", this);
-    btnClose = NamedButton(QStringLiteral("关闭"), "btnClose", this);
-    outer->addLayout(RightButtonRow({btnSaveQuit, btnSaveRecord, btnClose}));
     // The order a price is read in: date, goods, price, per unit, note.
-    setTabOrder(datDate, cboGoodsName);
-    setTabOrder(cboGoodsName, txtMoney);
-    setTabOrder(txtMoney, cboUnitName);
-    setTabOrder(cboUnitName, txtNote);
-    setTabOrder(txtNote, btnSaveQuit);
-    setTabOrder(btnSaveQuit, btnSaveRecord);
-    setTabOrder(btnSaveRecord, btnClose);
-
+    const auto buttons = EntryDialogParts::AddSaveButtons(
+        this, outer, QStringLiteral("在\"物品名称\"这里输入物品，比如鸡蛋、苹果、93#汽油，\r\n在\"每\"这里输入单位，比如斤、升等。"),
+        QStringLiteral("增加后关闭"), QStringLiteral("关闭"), {datDate, cboGoodsName, txtMoney, cboUnitName, txtNote});
+    btnSaveQuit = buttons.saveQuit;
+    btnSaveRecord = buttons.saveRecord;
+    btnClose = buttons.close;
     connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
     connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cboGoodsName, &QComboBox::activated, this, [this] { GoodsChosen(); });
-    EnterMovesFocus(this);
     auto *leave = new LeaveWatcher(this);
     leave->setObjectName(QStringLiteral("leaveWatcher"));
     leave->watch(cboGoodsName, [this] { leaveNameBox(cboGoodsName, kGoodsName); });
@@ -215,6 +184,12 @@ void TfrmPriceInput::Save(bool quit)
             box->setFocus();
             return;
         }
+    }
+    // A price of nothing in particular can never be looked up again.
+    if (cboGoodsName->currentText().trimmed().isEmpty()) {
+        Messages::information(this, QStringLiteral("请输入物品名称。"));
+        cboGoodsName->setFocus();
+        return;
     }
     if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
     if (!WriteRecord(m_host, m_store, AfterSave)) return;

@@ -1,5 +1,6 @@
 #include "TfrmShouZhiInput.h"
 #include "RecordSave.h"
+#include "EntryDialogParts.h"
 
 #include "GoodsPricePanel.h"
 #include "QuickInputSlots.h"
@@ -7,6 +8,7 @@
 #include "app/TMain.h"
 #include "users/TUser.h"
 #include "views/ViewHost.h"
+#include "money/FenProduct.h"
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/IniFile.h"
@@ -291,6 +293,13 @@ void TfrmShouZhiInput::build()
     connect(cboPaymode, &QComboBox::activated, this, [this] { PaymodeRule(); });
     connect(lstNoteMatch, &QListWidget::itemDoubleClicked, this, [this] { takeSuggestion(); });
 
+    // Ctrl+Enter from any box: "继续增加", the everyday record in one key.
+    EntryDialogParts::ContinueWithCtrlEnter(this, btnSaveRecord);
+    // Tab from the amount reaches the goods-price button beside it first.
+    if (PricePanel) {
+        setTabOrder(txtMoney, btnPrincMode);
+        setTabOrder(btnPrincMode, cboPaymode);
+    }
     for (int n = 0; n <= 4; ++n) {
         auto *sc = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)), this);
         connect(sc, &QShortcut::activated, this, [this, n] { Slots->Apply(n); });
@@ -312,6 +321,10 @@ int TfrmShouZhiInput::exec()
     m_closing = false;
     m_extendWin = ReadIniBool(MyIni(), kShouzhi, QStringLiteral("showextendwin"), false);
     Slots->Build();
+    // A user who never chose learns once that the shorter window is a
+    // shorter Enter path.
+    if (!IniValueExists(MyIni(), kShouzhi, QStringLiteral("showadvancedinput")))
+        m_host.showStatus(FirstTimeHint());
     m_advanced = ReadIniBool(MyIni(), kShouzhi, QStringLiteral("showadvancedinput"), true);
     applyWindowFlags();
     bool budgetTable = false;
@@ -491,7 +504,7 @@ bool TfrmShouZhiInput::leaveBox(QWidget *box)
         return false;
     }
     if (box == txtForeignCurrency && !cboCurrencyMark->currentText().isEmpty())
-        txtMoney->setValue(Amount::fromDouble(txtForeignCurrency->value() * txtExchangeRate->value()).toDouble());
+        txtMoney->setValue(FenProduct(txtForeignCurrency->value(), txtExchangeRate->value()));
     if (auto *c = qobject_cast<QComboBox *>(box)) appendNewEntry(c);
     return true;
 }
@@ -533,7 +546,7 @@ void TfrmShouZhiInput::Save(bool quit)
             txtForeignCurrency->setFocus();
             return;
         }
-        txtMoney->setValue(Amount::fromDouble(txtForeignCurrency->value() * txtExchangeRate->value()).toDouble());
+        txtMoney->setValue(FenProduct(txtForeignCurrency->value(), txtExchangeRate->value()));
     }
     if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
     if (!WriteRecord(m_host, store(), AfterSave)) return;
@@ -647,6 +660,14 @@ void TfrmShouZhiInput::ToggleAdvancedInput()
 {
     m_advanced = !m_advanced;
     applyWindowFlags();
+    // Kept for this user at once, not only when the dialog closes.
+    m_host.guard([this] { WriteIniBool(MyIni(), kShouzhi, QStringLiteral("showadvancedinput"), m_advanced); });
+}
+
+QString TfrmShouZhiInput::FirstTimeHint()
+{
+    return QStringLiteral("提示：收支输入窗口左下方的“展开或者收缩窗口”按钮可以收起“外币输入”和“高级”，"
+                          "按回车键输入一条收支记录时少按4次键；Ctrl+回车 保存并继续增加。");
 }
 
 void TfrmShouZhiInput::done(int result)

@@ -49,6 +49,8 @@ public:
     void ToggleBudget();
     void ToggleExtendWin();
     void ToggleAdvancedInput();
+    /// The status-bar hint for a user who never collapsed or expanded the groups.
+    static QString FirstTimeHint();
     int EntryCounter() const { return m_counter; }
     /// Run after every save: the view requeries its grid.
     std::function<void()> AfterSave;

@@ -1,9 +1,11 @@
 #include "TfrmTransInput.h"
 #include "RecordSave.h"
+#include "EntryDialogParts.h"
 
 #include "app/Clock.h"
 #include "app/TMain.h"
 #include "settings/NumberedList.h"
+#include "store/AccountName.h"
 #include "store/SqlClause.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
@@ -53,33 +55,14 @@ void TfrmTransInput::build()
     auto *g = new QGridLayout(group);
 
     // The record controls carry 1000 + their column's position.
-    datDate = new QDateEdit(group);
-    datDate->setObjectName(QStringLiteral("datDate"));
-    datDate->setCalendarPopup(true);
-    datDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    SetTag(datDate, 1002);
-    auto combo = [&](const char *name, int tag) {
-        auto *c = new QComboBox(group);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->lineEdit()->setMaxLength(40);
-        c->setMinimumWidth(180);
-        SetTag(c, tag);
-        return c;
-    };
-    cboFromKind = combo("cboFromKind", 1003);
-    cboToKind = combo("cboToKind", 1004);
+    datDate = EntryDialogParts::DateBox(group, 1002);
+    cboFromKind = EntryDialogParts::NameBox(group, "cboFromKind", 1003);
+    cboFromKind->setMinimumWidth(180);
+    cboToKind = EntryDialogParts::NameBox(group, "cboToKind", 1004);
+    cboToKind->setMinimumWidth(180);
     SetHint(cboToKind, QStringLiteral("直接输入新项目，软件会自动记录。"));
-    txtMoney = new NumberBox(group);
-    txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setMaxLength(12);
-    txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
-    SetTag(txtMoney, 1005);
-    txtNote = new QLineEdit(group);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMaxLength(80);
-    SetTag(txtNote, 1006);
+    txtMoney = EntryDialogParts::AmountBox(group, "txtMoney", 1005, QStringLiteral(",#.##"));
+    txtNote = EntryDialogParts::NoteBox(group, 1006);
 
     g->addWidget(BuddyLabel(QStringLiteral("日期："), datDate, group), 0, 0);
     g->addWidget(datDate, 0, 1);
@@ -93,35 +76,20 @@ void TfrmTransInput::build()
     g->addWidget(txtNote, 4, 1);
     outer->addWidget(group);
 
-    auto *help = new QLabel(QStringLiteral("在\"转出\"或\"转入\"中输入的新的类别会自动保存，\r\n可以在\"设置\"-\"列表内容\"功能中，编辑\"转出\"和\"转入\"类别。"),
-                            this);
-    help->setObjectName(QStringLiteral("lblHelp"));
-    outer->addWidget(help);
-
-    btnSaveQuit = NamedButton(QStringLiteral("增加后关闭"), "btnSaveQuit", this);
-    btnSaveRecord = NamedButton(QStringLiteral("继续增加"), "btnSaveRecord", this);
-    btnClose = NamedButton(QStringLiteral("关闭"), "btnClose", this);
-    outer->addLayout(RightButtonRow({btnSaveQuit, btnSaveRecord, btnClose}));
-    setTabOrder(datDate, cboFromKind);
-    setTabOrder(cboFromKind, cboToKind);
-    setTabOrder(cboToKind, txtMoney);
-    setTabOrder(txtMoney, txtNote);
-    setTabOrder(txtNote, btnSaveQuit);
-    setTabOrder(btnSaveQuit, btnSaveRecord);
-    setTabOrder(btnSaveRecord, btnClose);
-
+    const auto buttons = EntryDialogParts::AddSaveButtons(
+        this, outer,
+        QStringLiteral("在\"转出\"或\"转入\"中输入的新的类别会自动保存，\r\n可以在\"设置\"-\"列表内容\"功能中，编辑\"转出\"和\"转入\"类别。"),
+        QStringLiteral("增加后关闭"), QStringLiteral("关闭"), {datDate, cboFromKind, cboToKind, txtMoney, txtNote});
+    btnSaveQuit = buttons.saveQuit;
+    btnSaveRecord = buttons.saveRecord;
+    btnClose = buttons.close;
     connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
     connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    EnterMovesFocus(this);
     auto *leave = new LeaveWatcher(this);
     leave->setObjectName(QStringLiteral("leaveWatcher"));
-    leave->watch(cboFromKind, [this] { leaveFromKind(); });
-    // A blank typed at either end of an account name is no part of it.
-    leave->watch(cboToKind, [this] {
-        const QString t = cboToKind->currentText();
-        if (t != t.trimmed()) cboToKind->setEditText(t.trimmed());
-    });
+    // A new account typed into either box joins the account list.
+    leave->watch(cboFromKind, [this] { leaveAccount(cboFromKind); });
+    leave->watch(cboToKind, [this] { leaveAccount(cboToKind); });
 }
 
 // --- Showing -------------------------------------------------------------
@@ -181,39 +149,84 @@ void TfrmTransInput::prepareChange()
     btnSaveRecord->hide();
 }
 
-// --- Leaving "转出" ---------------------------------------------------------
+// --- Leaving an account box ------------------------------------------------
 
-void TfrmTransInput::leaveFromKind()
+QString TfrmTransInput::accountProblem(const QString &name)
 {
-    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
-    if (leave->refuseQuote(cboFromKind)) return;
-    const QString text = cboFromKind->currentText().trimmed();
-    if (text != cboFromKind->currentText()) cboFromKind->setEditText(text);
-    if (text.isEmpty()) return;
-    m_host.guard([&] {
+    if (name.contains(u'\'')) return LeaveWatcher::quoteRefused();
+    QStringList accounts;
+    m_host.guard([&] { accounts = ReadList(listIni(), kTrans, kFromKind); });
+    return AccountName::Problem(name, accounts);
+}
+
+bool TfrmTransInput::keptAsStored(QComboBox *box, const QString &name) const
+{
+    // A record being changed keeps an account that left the list since (it
+    // was deleted or renamed in 设置) without bringing it back.
+    if (m_store.EditMode != EditChange) return false;
+    const size_t column = box == cboFromKind ? 2 : 3;
+    return name == ValueText(m_store.FieldDefs[column].Value);
+}
+
+bool TfrmTransInput::joinAccountList(QComboBox *box)
+{
+    const QString text = box->currentText().trimmed();
+    if (text != box->currentText()) box->setEditText(text);
+    if (text.isEmpty() || keptAsStored(box, text)) return true;
+    return m_host.guard([&] {
         if (ReadList(listIni(), kTrans, kFromKind).contains(text)) return;
         AppendToList(text, kTrans, listIni(), kFromKind);
         // Both boxes offer the grown list at once and keep what they show.
-        for (QComboBox *box : {cboFromKind, cboToKind}) {
-            const QString shown = box->currentText();
-            LoadListToComboBox(box, kTrans, false, listIni(), kFromKind);
-            box->setEditText(shown);
+        for (QComboBox *b : {cboFromKind, cboToKind}) {
+            const QString shown = b->currentText();
+            LoadListToComboBox(b, kTrans, false, listIni(), kFromKind);
+            b->setEditText(shown);
         }
     });
+}
+
+void TfrmTransInput::leaveAccount(QComboBox *box)
+{
+    auto *leave = findChild<LeaveWatcher *>(QStringLiteral("leaveWatcher"));
+    const QString name = box->currentText().trimmed();
+    const QString problem = keptAsStored(box, name) ? QString() : accountProblem(name);
+    if (!problem.isEmpty()) {
+        leave->refuse(box, problem);
+        return;
+    }
+    joinAccountList(box);
 }
 
 // --- Saving --------------------------------------------------------------
 
 void TfrmTransInput::Save(bool quit)
 {
-    // A quote in "转出" typed and saved at once is refused here too (that name
-    // joins the account list); "转入" and the note take any character.
-    if (cboFromKind->currentText().contains(u'\'')) {
-        Messages::information(this, LeaveWatcher::quoteRefused());
-        cboFromKind->setFocus();
-        cboFromKind->lineEdit()->selectAll();
+    // Both accounts are needed: money moves from one to another. A name the
+    // account list cannot hold (a quote, "=", a leading "[", another
+    // account's name in other letters) is refused here too.
+    for (QComboBox *box : {cboFromKind, cboToKind}) {
+        const QString name = box->currentText().trimmed();
+        QString problem = keptAsStored(box, name) ? QString() : accountProblem(name);
+        if (name.isEmpty())
+            problem = box == cboFromKind ? QStringLiteral("请输入转出的账户：转账需要写明钱从哪个账户转出。")
+                                         : QStringLiteral("请输入转入的账户：转账需要写明钱转入哪个账户。");
+        if (problem.isEmpty()) continue;
+        Messages::information(this, problem);
+        box->setFocus();
+        box->lineEdit()->selectAll();
         return;
     }
+    const QString from = cboFromKind->currentText().trimmed(), to = cboToKind->currentText().trimmed();
+    if (from.compare(to, Qt::CaseInsensitive) == 0 &&
+        !Messages::question(this, QStringLiteral("转出和转入是同一个账户“%1”，这条转账不会改变任何账户的余额。\r\n"
+                                                 "是否仍然保存这条记录？")
+                                      .arg(from))) {
+        cboToKind->setFocus();
+        cboToKind->lineEdit()->selectAll();
+        return;
+    }
+    // Typed and saved at once: the new accounts join the list as on leaving.
+    if (!joinAccountList(cboFromKind) || !joinAccountList(cboToKind)) return;
     if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
     if (!WriteRecord(m_host, m_store, AfterSave)) return;
     if (quit) {

@@ -16,7 +16,7 @@ class WidgetInputForm;
 /// The transfer entry dialog: adds transfers between the user's own accounts
 /// (with "继续增加") and changes the selected one through the transfer store.
 /// Both account boxes offer the list trans_fromkind; a new account typed
-/// into "转出" joins that list at once.
+/// into "转出" or "转入" joins that list at once, so it has a balance.
 class TfrmTransInput : public QDialog {
     Q_OBJECT
 public:
@@ -43,8 +43,16 @@ private:
     void prepareAdd();
     void prepareChange();
     void fillAccounts(bool selectFirst);
-    /// Leaving "转出": the quote refusal, then a new account joins the list.
-    void leaveFromKind();
+    /// Leaving "转出" or "转入": a name no account can have is refused, a new
+    /// account joins the list.
+    void leaveAccount(QComboBox *box);
+    /// Why `name` cannot name an account (a quote, AccountName's rules); empty when it can.
+    QString accountProblem(const QString &name);
+    /// The box's text, trimmed, joins the account list when it is new; both
+    /// boxes then offer it. False when the list could not be written.
+    bool joinAccountList(QComboBox *box);
+    /// In change mode, `name` is the account the record holds in that box.
+    bool keptAsStored(QComboBox *box, const QString &name) const;
     QString listIni() const;
 
     ViewHost &m_host;

@@ -3,6 +3,7 @@
 #include "money/NumberFormat.h"
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "store/AccountName.h"
 #include "store/TransBalances.h"
 #include "users/TUser.h"
 #include "views/ViewHost.h"
@@ -97,6 +98,16 @@ bool TfrmTransInputFirstMoney::Save()
                                     .arg(FormatNumber(kLowest, QStringLiteral(",#"))));
         txtMoney->setFocus();
         txtMoney->selectAll();
+        return false;
+    }
+    // A name the settings file cannot hold as a key of its own (kept from
+    // before such names were refused) would lose or share the balance.
+    QStringList others;
+    for (int i = 0; i < lstTransKind->count(); ++i) others << lstTransKind->item(i)->text();
+    const QString problem = AccountName::Problem(item->text(), others);
+    if (!problem.isEmpty()) {
+        Messages::warning(this, problem + QStringLiteral("\r\n请先在\"设置\"-\"列表内容\"中修改这个账户的名称，期初金额没有保存。"));
+        lstTransKind->setFocus();
         return false;
     }
     const bool ok = m_host.guard([&] {

@@ -5,6 +5,7 @@
 #include "app/TMain.h"
 #include "settings/NumberedList.h"
 #include "settings/VeloraError.h"
+#include "store/AccountName.h"
 #include "store/StoreError.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
@@ -278,6 +279,12 @@ bool ImportModel::setData(const QModelIndex &idx, const QVariant &value, int rol
                 break;
             case ColFrom:
             case ColTo:
+                // The account's opening balance is kept under its name: a name
+                // the settings file cannot hold on its own is refused.
+                if (const QString problem = AccountName::Problem(text, m_lists.accounts); !problem.isEmpty()) {
+                    Messages::information(&m_window, problem);
+                    return false;
+                }
                 (c == ColFrom ? r.from : r.to) = text;
                 mark(c);
                 growList(text, QStringLiteral("trans"), QStringLiteral("fromkind"), m_lists.accounts);

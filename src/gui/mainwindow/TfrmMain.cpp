@@ -726,7 +726,9 @@ void TfrmMain::SetupCommand()
     frmSetup->Run();
     // The ledger shows the large-expense colour as just saved; a renamed
     // account shows under its new name in the view on screen.
-    if (frmSetup->RecordsRenamed() && m_current) Guard([this] { m_current->requery(); });
+    // The balances are computed again from the saved account list.
+    if ((frmSetup->RecordsRenamed() || frmSetup->AccountsChanged()) && m_current)
+        Guard([this] { m_current->requery(); });
     if (Main.SettingsChanged)
         for (View *v : m_views) Guard([v] { v->settingsSaved(); });
     Guard([this] { RefreshStartCount(); });

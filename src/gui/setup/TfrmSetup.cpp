@@ -6,6 +6,7 @@
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
+#include "store/AccountName.h"
 #include "store/SqlClause.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
@@ -130,6 +131,7 @@ TfrmSetup::TfrmSetup(TMain &main, TUser &user, TMoney &store, QWidget *parent)
     layout->addLayout(bottom);
     connect(btnClose, &QPushButton::clicked, this, [this] {
         finishEditing();
+        if (!KeepOrDropChanges()) return;
         accept();
     });
     // Enter belongs to the boxes (each handles it); buttons are pressed with
@@ -182,7 +184,16 @@ QWidget *TfrmSetup::buildListPage()
     grid->addLayout(buttons, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(listButtons, &QButtonGroup::idClicked, this, [this](int id) { ChooseList(id); });
+    connect(listButtons, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == m_list) return;
+        finishEditing();
+        // 取消 stays on the list being edited, its radio button chosen again.
+        if (!KeepOrDropChanges()) {
+            listButtons->button(m_list)->setChecked(true);
+            return;
+        }
+        ChooseList(id);
+    });
     connect(btnListAdd, &QPushButton::clicked, this, &TfrmSetup::AddEntry);
     connect(btnListEdit, &QPushButton::clicked, this, &TfrmSetup::EditEntry);
     connect(btnListDelete, &QPushButton::clicked, this, &TfrmSetup::DeleteEntry);
@@ -321,6 +332,7 @@ void TfrmSetup::Prepare()
 {
     m_main.SettingsChanged = false;
     m_renamed = false;
+    m_accountsChanged = false;
     pageSetup->setCurrentIndex(0);
     listButtons->button(0)->setChecked(true);
     guard([this] {
@@ -348,6 +360,22 @@ void TfrmSetup::ChooseList(int index)
     LoadListToListBox(lstEditList, QString::fromLatin1(l.group), m_user.ListIni, QString::fromLatin1(l.name));
     for (int i = 0; i < lstEditList->count(); ++i)
         lstEditList->item(i)->setFlags(lstEditList->item(i)->flags() | Qt::ItemIsEditable);
+    m_saved = Entries();
+}
+
+bool TfrmSetup::HasUnsavedChanges() const { return Entries() != m_saved; }
+
+bool TfrmSetup::KeepOrDropChanges()
+{
+    if (!HasUnsavedChanges()) return true;
+    const QString question = QStringLiteral("“%1”的修改还没有保存，是否保存？").arg(QString::fromUtf8(kLists[m_list].caption));
+    switch (Messages::questionYesNoCancel(this, question)) {
+    case Messages::Answer::Yes: return SaveList();
+    case Messages::Answer::No: return true;
+    case Messages::Answer::Cancel: break;
+    }
+    lstEditList->setFocus();
+    return false;
 }
 
 QStringList TfrmSetup::Entries() const
@@ -414,6 +442,21 @@ void TfrmSetup::handleCommit()
         return;
     }
     if (m_list != kAccountList || text == m_oldText) return;
+    // A name no account can have, or another account's name: renaming onto
+    // it would merge two accounts and lose one opening balance. The entry
+    // keeps its old name (a new entry goes), and the message names the text.
+    const QString problem = AccountName::RenameProblem(text, Entries(), row);
+    if (!problem.isEmpty()) {
+        if (m_oldText.isEmpty()) {
+            lstEditList->setCurrentRow(row);
+            DeleteSelectedItem(lstEditList);
+        } else {
+            item->setText(m_oldText);
+            lstEditList->setCurrentRow(row);
+        }
+        Messages::warning(this, problem);
+        return;
+    }
     // An account of the transfers renamed: its balance and records follow,
     // and the list is saved at once.
     const QString oldName = m_oldText;
@@ -499,15 +542,18 @@ void TfrmSetup::MoveDown()
     MoveItemDown(lstEditList);
 }
 
-void TfrmSetup::SaveList()
+bool TfrmSetup::SaveList()
 {
     finishEditing();
     const ListInfo &l = kLists[m_list];
     if (!guard([&] {
             SaveListBoxToList(lstEditList, QString::fromLatin1(l.group), m_user.ListIni, QString::fromLatin1(l.name));
         }))
-        return;
+        return false;
+    m_saved = Entries();
+    if (m_list == kAccountList) m_accountsChanged = true;
     Messages::information(this, QStringLiteral("修改保存成功。"));
+    return true;
 }
 
 // --- Ledger settings and user ------------------------------------------------
@@ -564,6 +610,7 @@ void TfrmSetup::ChangePassword()
 void TfrmSetup::reject()
 {
     finishEditing();
+    if (!KeepOrDropChanges()) return;
     QDialog::reject();
 }
 

@@ -42,13 +42,23 @@ public:
     /// Fills the dialog as opening does (Run calls it before showing).
     void Prepare();
 
-    /// Loads list `index` into the working copy; unsaved changes are dropped.
+    /// Loads list `index` into the working copy; unsaved changes are dropped
+    /// (choosing a list with its radio button asks first).
     void ChooseList(int index);
+    /// The working copy differs from the list as loaded or last saved.
+    bool HasUnsavedChanges() const;
+    /// With unsaved changes, asks "“<list>”的修改还没有保存，是否保存？"
+    /// (是 saves, 否 drops them); true when the dialog may go on, false for
+    /// 取消 or a save that failed.
+    bool KeepOrDropChanges();
     int CurrentList() const { return m_list; }
     /// The working copy's entries.
     QStringList Entries() const;
     /// True once a rename changed transfer records in this run of the dialog.
     bool RecordsRenamed() const { return m_renamed; }
+    /// True once the account list was saved in this run of the dialog (the
+    /// balances shown must be computed again).
+    bool AccountsChanged() const { return m_accountsChanged; }
 
     // The list buttons (also reached through the buttons themselves).
     void AddEntry();
@@ -56,7 +66,8 @@ public:
     void DeleteEntry();
     void MoveUp();
     void MoveDown();
-    void SaveList();
+    /// Writes the working copy; false when the file could not be written.
+    bool SaveList();
     void SaveShouZhiSettings();
     void ChangePassword();
 
@@ -101,4 +112,6 @@ private:
     QString m_oldText;
     bool m_commitPending = false;
     bool m_renamed = false;
+    bool m_accountsChanged = false;
+    QStringList m_saved; ///< the chosen list as loaded or last saved
 };

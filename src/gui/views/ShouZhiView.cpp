@@ -703,6 +703,11 @@ void ShouZhiView::SearchNote()
     }
     m_store.FilterOn = true;
     Requery();
+    // An empty grid after a search is no fault of the ledger: say why.
+    if (!keyword.isEmpty())
+        m_host.showStatus(grdShouZhi->grid()->rowCount() == 0
+                              ? QStringLiteral("没有找到说明中含有“%1”的记录").arg(keyword)
+                              : QString());
 }
 
 void ShouZhiView::SearchMoney()
@@ -732,6 +737,8 @@ void ShouZhiView::SearchMoney()
     m_store.SearchClause = clause;
     m_store.FilterOn = true;
     Requery();
+    m_host.showStatus(grdShouZhi->grid()->rowCount() == 0 ? QStringLiteral("没有找到金额符合条件的记录")
+                                                          : QString());
 }
 
 void ShouZhiView::SearchClose()

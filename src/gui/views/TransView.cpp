@@ -115,8 +115,7 @@ void TransView::ShowBalances()
     // The balances need the transfers' table, which opening the transfers made.
     if (!m_trans.IsConnected() || m_trans.TableName != QLatin1String("trans"))
         m_trans.Open(m_host.user().UserFolder, QStringLiteral("trans"));
-    const QStringList accounts = ReadList(m_host.user().ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
-    WriteTransBalances(m_bal, ComputeTransBalances(m_trans, accounts, m_host.user().MyIni));
+    computeBalances();
     m_bal.Grid = grdTrans->grid();
     // All shown columns, no condition, no order: the rows come in list order.
     m_bal.BuildSelect();
@@ -128,6 +127,12 @@ void TransView::ShowBalances()
     // The panes and the label keep what the transfers showed.
 }
 
+void TransView::computeBalances()
+{
+    const QStringList accounts = ReadList(m_host.user().ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+    WriteTransBalances(m_bal, ComputeTransBalances(m_trans, accounts, m_host.user().MyIni));
+}
+
 void TransView::ToggleBalances()
 {
     if (currentCode() == ViewTransBal) OpenTransfers();
@@ -137,6 +142,8 @@ void TransView::ToggleBalances()
 void TransView::requery()
 {
     if (currentCode() == ViewTransBal) {
+        // Accounts renamed or added since: the balances follow the list and the transfers.
+        computeBalances();
         m_bal.BuildSelect();
         m_bal.OpenQuery();
         SetupGridColumns(*grdTrans->grid());

@@ -47,6 +47,8 @@ public:
 
 private:
     void buildToolbar();
+    /// The balances table from the account list, the opening balances and the transfers.
+    void computeBalances();
 
     TMoney &m_trans;
     TMoney &m_bal;

@@ -49,17 +49,22 @@ bool LeaveWatcher::eventFilter(QObject *watched, QEvent *event)
 bool LeaveWatcher::refuseQuote(QWidget *box)
 {
     if (!textOf(box).contains(u'\'')) return false;
+    refuse(box, quoteRefused());
+    return true;
+}
+
+void LeaveWatcher::refuse(QWidget *box, const QString &message)
+{
     // After the focus change has finished, so the focus given back and the
     // selection are not undone by the box losing the focus.
     QPointer<QWidget> guard(box);
-    QMetaObject::invokeMethod(this, [this, guard] {
+    QMetaObject::invokeMethod(this, [this, guard, message] {
         if (!guard) return;
         m_suspended = true;
-        Messages::information(m_dialog, quoteRefused());
+        Messages::information(m_dialog, message);
         guard->setFocus();
         if (auto *c = qobject_cast<QComboBox *>(guard.data()); c && c->lineEdit()) c->lineEdit()->selectAll();
         else if (auto *l = qobject_cast<QLineEdit *>(guard.data())) l->selectAll();
         m_suspended = false;
     }, Qt::QueuedConnection);
-    return true;
 }

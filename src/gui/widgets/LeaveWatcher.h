@@ -23,6 +23,9 @@ public:
     /// finished, shows "输入的内容中有不合法字符，请重新输入。", gives the box
     /// the focus back and selects its text. True when it refused.
     bool refuseQuote(QWidget *box);
+    /// After the focus change has finished, shows `message`, gives the box
+    /// the focus back and selects its text.
+    void refuse(QWidget *box, const QString &message);
     /// The refusal message of a single quote.
     static QString quoteRefused();
     /// The text a line edit or choice box shows.

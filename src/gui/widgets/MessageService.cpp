@@ -10,6 +10,7 @@ namespace {
 QString g_caption = QStringLiteral("Velora-理财账本");
 bool g_scripted = false;
 QList<bool> g_answers;
+QList<Messages::Answer> g_choices;
 QList<Messages::Shown> g_shown;
 std::function<void(const Messages::Shown &)> g_hook;
 
@@ -29,7 +30,9 @@ void Messages::clear()
 {
     g_shown.clear();
     g_answers.clear();
+    g_choices.clear();
 }
+void Messages::setNextChoice(Answer a) { g_choices << a; }
 void Messages::setHook(std::function<void(const Shown &)> hook) { g_hook = std::move(hook); }
 
 bool Messages::show(QWidget *parent, Kind kind, const QString &caption, const QString &message,
@@ -89,6 +92,34 @@ void Messages::error(QWidget *parent, const QString &text)
 bool Messages::question(QWidget *parent, const QString &text, bool defaultYes, bool onTop)
 {
     return show(parent, Kind::Question, g_caption, text, defaultYes, onTop);
+}
+
+Messages::Answer Messages::questionYesNoCancel(QWidget *parent, const QString &text)
+{
+    Shown s{Kind::Question, g_caption, text, false, false};
+    if (parent) s.window = parent->window()->objectName();
+    Answer a = Answer::Yes;
+    if (g_scripted) {
+        if (!g_choices.isEmpty()) a = g_choices.takeFirst();
+        else if (!g_answers.isEmpty()) a = g_answers.takeFirst() ? Answer::Yes : Answer::No;
+    } else {
+        QMessageBox box(parent);
+        box.setWindowTitle(g_caption);
+        box.setText(text);
+        box.setIcon(QMessageBox::Question);
+        QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        a = box.clickedButton() == yes ? Answer::Yes : box.clickedButton() == no ? Answer::No : Answer::Cancel;
+    }
+    s.answer = a == Answer::Yes;
+    s.cancelled = a == Answer::Cancel;
+    g_shown << s;
+    if (g_scripted && g_hook) g_hook(s);
+    return a;
 }
 
 void Messages::informationWithCaption(QWidget *parent, const QString &caption, const QString &text)

@@ -23,6 +23,8 @@ public:
         bool answer = false;
         /// Object name of the window the box belongs to (its parent's window).
         QString window;
+        /// For a 是/否/取消 question, 取消 was the answer.
+        bool cancelled = false;
     };
 
     static void information(QWidget *parent, const QString &text, bool onTop = false);
@@ -30,6 +32,13 @@ public:
     static void error(QWidget *parent, const QString &text);
     /// True for Yes.
     static bool question(QWidget *parent, const QString &text, bool defaultYes = false, bool onTop = false);
+    /// The three answers of a question about unsaved changes.
+    enum class Answer { Yes, No, Cancel };
+    /// 是 / 否 / 取消, 是 the default (the typed input is kept on a stray
+    /// Enter) and Esc 取消. Scripted: the answer queued with setNextChoice,
+    /// else one queued with setNextAnswer, else 是.
+    static Answer questionYesNoCancel(QWidget *parent, const QString &text);
+    static void setNextChoice(Answer a);
     /// A message with a caption of its own (the single-instance notice).
     static void informationWithCaption(QWidget *parent, const QString &caption, const QString &text);
 

@@ -2,6 +2,9 @@
 
 #include "money/NumberFormat.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QValidator>
 
@@ -116,6 +119,34 @@ void NumberBox::focusInEvent(QFocusEvent *e)
     setText(t);
     QLineEdit::focusInEvent(e);
     if (whole) selectAll();
+    // A click that brings the focus chooses the whole number, so typing
+    // replaces the 0 (or the figure the program put there) instead of
+    // adding digits to it; the press itself comes after this event.
+    m_selectOnPress = e->reason() == Qt::MouseFocusReason;
+}
+
+void NumberBox::mousePressEvent(QMouseEvent *e)
+{
+    QLineEdit::mousePressEvent(e);
+    m_pressAt = e->position().toPoint();
+    if (m_selectOnPress) selectAll();
+}
+
+void NumberBox::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    // Only the click that gave the focus; later clicks place the caret.
+    if (m_selectOnPress) selectAll();
+    m_selectOnPress = false;
+}
+
+void NumberBox::mouseMoveEvent(QMouseEvent *e)
+{
+    // Dragging after the focusing press chooses text as usual.
+    if (m_selectOnPress && (e->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_selectOnPress = false;
+    QLineEdit::mouseMoveEvent(e);
 }
 
 void NumberBox::focusOutEvent(QFocusEvent *e)

@@ -40,6 +40,9 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
 
 private:
     friend class NumberBoxValidator;
@@ -50,4 +53,6 @@ private:
     bool m_allDecimals = false;
     bool m_keepEmpty = false;
     QString m_before; ///< the text before the edit being checked
+    QPoint m_pressAt;
+    bool m_selectOnPress = false; ///< the focus came with a click: that click chooses everything
 };

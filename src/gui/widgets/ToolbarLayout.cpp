@@ -18,6 +18,13 @@ QString controlName(QToolBar *bar, QAction *a)
     return w ? w->objectName() : a->objectName();
 }
 
+// The control that runs the toolbar customisation (actFuncCustomToolbar).
+bool opensCustomisation(QToolBar *bar, QAction *a)
+{
+    auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+    return b && b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("actFuncCustomToolbar");
+}
+
 } // namespace
 
 namespace ToolbarLayout {
@@ -45,7 +52,8 @@ QList<Control> Controls(QToolBar *bar)
         QWidget *w = bar->widgetForAction(a);
         Control c;
         c.name = controlName(bar, a);
-        c.visible = a->isVisible();
+        c.alwaysShown = opensCustomisation(bar, a);
+        c.visible = a->isVisible() || c.alwaysShown;
         if (auto *b = qobject_cast<QToolButton *>(w)) {
             c.caption = b->text();
             if (c.caption.isEmpty()) c.caption = b->toolTip().replace(u'\r', u' ');
@@ -72,7 +80,7 @@ void Arrange(QToolBar *bar, const QList<Control> &wanted)
             const QList<QAction *> rest = controls(bar);
             bar->insertAction(position < rest.size() ? rest[position] : nullptr, found);
         }
-        found->setVisible(c.visible);
+        found->setVisible(c.visible || opensCustomisation(bar, found));
         ++position;
     }
 }
@@ -132,7 +140,8 @@ void Restore(QToolBar *bar, const QString &file)
                 list = controls(bar);
                 bar->insertAction(i < list.size() ? list[i] : nullptr, found);
             }
-            found->setVisible(!hidden);
+            // A layout saved with the customisation button hidden still shows it.
+            found->setVisible(!hidden || opensCustomisation(bar, found));
             list = controls(bar);
         }
     }

@@ -21,6 +21,9 @@ struct Control {
     QString name;     ///< object name of the button or spacer
     QString caption;  ///< its caption, else its hint, else "（间隔）" for a spacer
     bool visible = true;
+    /// The button that opens the customisation itself: it always shows, or
+    /// nothing would bring a hidden button back.
+    bool alwaysShown = false;
 };
 /// The toolbar's controls, left to right.
 QList<Control> Controls(QToolBar *bar);
