@@ -3,12 +3,16 @@
 // - the budget view's query of one month (50 budgets over a ledger of 1 000 000
 //   records): the budgets' rows, what was spent per row, the month's total,
 //   against one grouped sum of the ledger over that month;
-// - the balance table of 30 accounts over 100 000 transfers: the sums, the
-//   scratch table rebuilt and read back, against one GROUP BY per direction.
+// - the balance table of 30 accounts over 100 000 transfers and the same
+//   ledger of 1 000 000 records paid through those accounts: the transfer
+//   sums, what each account's records add (收支净额), the scratch table
+//   rebuilt and read back, against the same GROUP BYs run alone (one per
+//   transfer direction, one of the ledger by payment mode, card and kind).
 #include "BenchData.h"
 
 #include "settings/IniFile.h"
 #include "settings/NumberedList.h"
+#include "store/AccountRule.h"
 #include "store/BudgetFigures.h"
 #include "store/ResultSet.h"
 #include "store/SqliteDb.h"
@@ -60,9 +64,8 @@ sqlite3 *baseline(const QString &file)
     return base;
 }
 
-void benchBudget(const QString &root, int rows)
+void benchBudget(const QString &folder, int rows)
 {
-    const QString folder = MakeLedger(root, rows);
     TMoney ledger, budget;
     ledger.Open(folder, "shouzhi"); // the ledger's indexes, as the program has them
     budget.Open(folder, "budget");
@@ -108,15 +111,21 @@ void benchBudget(const QString &root, int rows)
     sqlite3_close(base);
 }
 
-void benchBalances(const QString &root, int transfers)
+void benchBalances(const QString &folder, int rows, int transfers)
 {
-    const QString folder = root + QStringLiteral("/trans%1/").arg(transfers);
-    QDir().mkpath(folder);
-    QFile::copy(QStringLiteral(VELORA_CONFIG_DIR "/db.ini"), folder + "db.ini");
-    TMoney trans, bal;
+    TMoney trans, bal, ledger;
     trans.Open(folder, "trans");
+    ledger.Open(folder, "shouzhi");
     QStringList accounts;
     for (int i = 0; i < 30; ++i) accounts << QStringLiteral("账户%1").arg(i);
+    {
+        // The cards of the ledger's records name the accounts (cash stays cash);
+        // a fixture, loaded without the history's triggers.
+        sqlite3 *db = ledger.Connection().handle();
+        sqlite3_exec(db, "DROP TRIGGER IF EXISTS velora_hist_shouzhi_update", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "UPDATE shouzhi SET cartype = '账户' || (id % 30) WHERE paymode <> '现金'", nullptr, nullptr, nullptr);
+        SaveList(folder + "list.ini", "trans", "fromkind", accounts);
+    }
     const QString my = folder + "my.ini";
     for (int i = 0; i < 30; ++i) WriteIniFloat(my, TransFirstMoneySection(), accounts[i], 1000 + i);
     {
@@ -145,23 +154,28 @@ void benchBalances(const QString &root, int transfers)
     StoreGrid grid;
     bal.Grid = &grid;
     // What the toggle runs: the sums, the table rebuilt, its rows read back.
+    const AccountRule rule = AccountRule::ForUser(my, folder + "list.ini");
+    if (rule.Accounts().size() != 30) std::printf("unexpected accounts: %lld\n", qlonglong(rule.Accounts().size()));
     auto toggle = [&] {
-        WriteTransBalances(bal, ComputeTransBalances(trans, accounts, my));
+        WriteTransBalances(bal, ComputeAccountBalances(trans, ledger, rule, my));
         bal.BuildSelect();
         bal.OpenQuery();
         SetupGridColumns(grid);
     };
     toggle();
-    if (grid.rowCount() != 30) std::printf("unexpected balance rows: %d\n", grid.rowCount());
+    // The 30 accounts and 现金.
+    if (grid.rowCount() != 31) std::printf("unexpected balance rows: %d\n", grid.rowCount());
     sqlite3 *base = baseline(folder + "lumb.sqlite");
     auto twoGroupBys = [&] {
         bareLoop(base, "SELECT fromkind, sum(money) FROM trans GROUP BY fromkind", {});
         bareLoop(base, "SELECT tokind, sum(money) FROM trans GROUP BY tokind", {});
+        bareLoop(base, "SELECT paymode, cartype, kind, sum(money) FROM shouzhi GROUP BY paymode, cartype, kind", {});
     };
     twoGroupBys();
     const int runs = 15;
     const double ms = MedianMs(runs, toggle);
     const double b = MedianMs(runs, twoGroupBys);
+    std::printf("%-44s %9d records\n", "  with the ledger", rows);
     report("account balances, 30 accounts", transfers, ms, b, 1.5);
     const double perAccount = MedianMs(5, [&] {
         for (const QString &a : accounts) {
@@ -169,7 +183,7 @@ void benchBalances(const QString &root, int transfers)
             trans.SumWhere("trans", "money", SqlClause::Raw("1=1"), a, "tokind");
         }
     });
-    std::printf("%-44s %9d %10.2f   (%.2fx of the two GROUP BYs)\n", "  two sums per account (not used)", transfers,
+    std::printf("%-44s %9d %10.2f   (%.2fx of the GROUP BYs)\n", "  two sums per account (not used)", transfers,
                 perAccount, perAccount / b);
     sqlite3_close(base);
 }
@@ -184,7 +198,8 @@ int main(int argc, char **argv)
     const int transfers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
     QTemporaryDir dir;
     std::printf("%-44s %9s %10s %10s %8s %7s\n", "operation", "rows", "ms", "base ms", "ratio", "target");
-    benchBudget(dir.path(), rows);
-    benchBalances(dir.path(), transfers);
+    const QString folder = MakeLedger(dir.path(), rows);
+    benchBudget(folder, rows);
+    benchBalances(folder, rows, transfers);
     return 0;
 }

@@ -5,6 +5,13 @@
 #include "store/ResultSet.h"
 #include "store/StoreGrid.h"
 #include "store/TransBalances.h"
+#include "store/AccountRule.h"
+#include "store/AccountHistory.h"
+#include "store/Reconciliation.h"
+#include "settings/NumberedList.h"
+#include "users/TUser.h"
+#include "users/UserAccounts.h"
+#include "app/TMain.h"
 
 #include <QtTest>
 
@@ -24,6 +31,14 @@ private slots:
     void budgetActualWithoutMonth();
     void hiddenColumnsReadFromTheRecord();
     void clearedValuesForANewRecord();
+    void accountOfRecord_data();
+    void accountOfRecord();
+    void accountMapKeptInSettings();
+    void balancesWithTheLedger();
+    void balancesOnADate();
+    void templateUpgradeGivesTheNewColumns();
+    void balanceHistory();
+    void reconciliation();
 
 private:
     static void transfer(TMoney &t, const QString &date, const QString &from, const QString &to, const QString &money,
@@ -113,19 +128,22 @@ void TestAccounts::balanceTableRebuilt()
     StoreGrid grid;
     bal.Grid = &grid;
     bal.BuildSelect();
-    QCOMPARE(bal.SqlText, QStringLiteral("select id,transkind,firstmoney,frommoney,tomoney,yue from transbal"));
+    QCOMPARE(bal.SqlText, QStringLiteral("select id,transkind,firstmoney,frommoney,tomoney,yue,szmoney,zhyue from transbal"));
     bal.OpenQuery();
     SetupGridColumns(grid);
     QCOMPARE(grid.rowCount(), 2);
     QStringList headings;
     for (int c = 1; c < grid.columnCount(); ++c) headings << grid.column(c).heading;
-    QCOMPARE(headings, (QStringList{"转账类别", "期初金额", "转出金额", "转入金额", "余额"}));
+    QCOMPARE(headings, (QStringList{"转账类别", "期初金额", "转出金额", "转入金额", "余额", "收支净额", "账户余额"}));
     QCOMPARE(grid.cellText(0, 1), QStringLiteral("乙"));
     QCOMPARE(grid.cellText(0, 2), QStringLiteral("0.50"));
     QCOMPARE(grid.cellText(0, 4), QStringLiteral("1,234.50"));
     QCOMPARE(grid.cellText(0, 5), QStringLiteral("1,235.00"));
     QCOMPARE(grid.cellText(1, 1), QStringLiteral("甲"));
     QCOMPARE(grid.cellText(1, 5), QStringLiteral("-1,234.50"));
+    // Without ledger records the account's balance is the transfers' one.
+    QCOMPARE(grid.cellText(1, 6), QStringLiteral("0.00"));
+    QCOMPARE(grid.cellText(1, 7), QStringLiteral("-1,234.50"));
     // Stored as numbers, in their shortest form.
     QCOMPARE(bal.QueryText(SqlClause::Raw("select typeof(yue) as t from transbal"), "t"), QStringLiteral("real"));
     QCOMPARE(bal.QueryText(SqlClause::Raw("select yue from transbal where id=(select max(id) from transbal)"), "yue"),
@@ -325,6 +343,216 @@ void TestAccounts::clearedValuesForANewRecord()
     QCOMPARE(b.QueryText(SqlClause::Raw("select kind from budget where month='10'"), "kind"), QString());
     QCOMPARE(b.QueryText(SqlClause::Raw("select money_budget from budget where month='10'"), "money_budget"),
              QStringLiteral("50"));
+}
+
+void TestAccounts::accountOfRecord_data()
+{
+    QTest::addColumn<QString>("paymode");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("account");
+    // The table has 借记卡 + 工行卡 → 工资卡 and 信用卡 + (no card) → 招行信用卡; the
+    // transfer list holds 工资卡, 招行信用卡, 建行卡.
+    QTest::newRow("the table's pair") << "借记卡" << "工行卡" << "工资卡";
+    QTest::newRow("the table before the card") << "信用卡" << "" << "招行信用卡";
+    QTest::newRow("a card naming a listed account") << "借记卡" << "建行卡" << "建行卡";
+    QTest::newRow("blanks around the card") << "借记卡" << " 建行卡 " << "建行卡";
+    QTest::newRow("cash") << "现金" << "" << "现金";
+    QTest::newRow("an unknown card") << "消费卡" << "超市卡" << "未指定账户";
+    QTest::newRow("no payment mode") << "" << "" << "未指定账户";
+    QTest::newRow("the pair, not the card alone") << "消费卡" << "工行卡" << "未指定账户";
+}
+
+void TestAccounts::accountOfRecord()
+{
+    QFETCH(QString, paymode);
+    QFETCH(QString, card);
+    QFETCH(QString, account);
+    const AccountRule rule({"工资卡", "招行信用卡", "建行卡"},
+                           {{"借记卡", "工行卡", "工资卡"}, {"信用卡", "", "招行信用卡"}});
+    QCOMPARE(rule.AccountOf(paymode, card), account);
+}
+
+void TestAccounts::accountMapKeptInSettings()
+{
+    StoreFixture fx;
+    const QString my = fx.folder + "my.ini", list = fx.folder + "list.ini";
+    WriteIniFloat(my, "trans_firstmoney", "工资卡", 5); // other sections stay
+    AccountRule::WriteMap(my, {{"借记卡", "工行卡", "工资卡"}, {"信用卡", "招行", "招行信用卡"}});
+    AccountRule::WriteMap(my, {{"借记卡", "工行卡", "工资卡"}}); // replaced, not merged
+    SaveList(list, "trans", "fromkind", {"工资卡"});
+    const QList<AccountMapEntry> map = AccountRule::ReadMap(my);
+    QCOMPARE(map.size(), 1);
+    QCOMPARE(map[0].account, QStringLiteral("工资卡"));
+    QCOMPARE(ReadIniFloat(my, "trans_firstmoney", "工资卡", 0), 5.0);
+    const AccountRule rule = AccountRule::ForUser(my, list);
+    QCOMPARE(rule.AccountOf("借记卡", "工行卡"), QStringLiteral("工资卡"));
+    QCOMPARE(rule.AccountOf("信用卡", "招行"), QStringLiteral("未指定账户"));
+}
+
+void TestAccounts::balancesWithTheLedger()
+{
+    StoreFixture fx;
+    TMoney t, ledger;
+    t.Open(fx.folder, "trans");
+    ledger.Open(fx.folder, "shouzhi");
+    const QString my = fx.folder + "my.ini";
+    WriteIniFloat(my, "trans_firstmoney", "工资卡", 1000);
+    auto record = [&](const QString &date, const QString &kind, const QString &money, const QString &pay, const QString &card) {
+        ledger.InsertValues({date, kind, "其他", money, pay, card, QString(), QString(), QString(), "0", "0", QString(),
+                             QString(), {}, {}, {}, {}});
+    };
+    // A card that received a salary of 12,500 and paid 1,474.60 of expenses.
+    record("2026-11-05", "收入", "12500", "借记卡", "工资卡");
+    record("2026-11-06", "支出", "1000.5", "借记卡", "工资卡");
+    record("2026-11-07", "支出", "474.1", "借记卡", "工行卡"); // through the table
+    record("2026-11-08", "支出", "-20", "借记卡", "工资卡");   // a refund entered as a negative expense
+    record("2026-11-09", "收入", "20", "借记卡", "工资卡");    // and one entered as income
+    record("2026-11-10", "支出", "38", "现金", "");
+    record("2026-11-11", "支出", "9.9", "消费卡", "超市卡");   // no account: shown, never dropped
+    record("2026-11-12", "借入", "500", "借记卡", "工资卡");   // neither income nor expense
+    transfer(t, "2026-11-15", "工资卡", "储蓄", "3000");
+    const AccountRule rule({"储蓄", "工资卡"}, {{"借记卡", "工行卡", "工资卡"}});
+    const QList<TransBalance> b = ComputeAccountBalances(t, ledger, rule, my);
+    QStringList lines;
+    for (const TransBalance &x : b)
+        lines << QStringList{x.account, x.opening.toPlainText(), x.out.toPlainText(), x.in.toPlainText(),
+                             x.balance.toPlainText(), x.net.toPlainText(), x.total.toPlainText()}.join(' ');
+    QCOMPARE(lines, (QStringList{"储蓄 0 0 3000 3000 0 3000",
+                                 "工资卡 1000 3000 0 -2000 11065.4 9065.4",
+                                 "现金 0 0 0 0 -38 -38",
+                                 "未指定账户 0 0 0 0 -9.9 -9.9"}));
+    // The Part's figures stay as they were.
+    const QList<TransBalance> part = ComputeTransBalances(t, {"储蓄", "工资卡"}, my);
+    QCOMPARE(part[1].balance, b[1].balance);
+    // Written, read back as the grid shows them.
+    TMoney bal;
+    bal.Open(fx.folder, "transbal");
+    WriteTransBalances(bal, b);
+    QCOMPARE(bal.QueryText(SqlClause::Raw("select szmoney || '/' || zhyue as t from transbal where transkind='工资卡'"), "t"),
+             QStringLiteral("11065.4/9065.4"));
+}
+
+void TestAccounts::balancesOnADate()
+{
+    StoreFixture fx;
+    TMoney t, ledger;
+    t.Open(fx.folder, "trans");
+    ledger.Open(fx.folder, "shouzhi");
+    const QString my = fx.folder + "my.ini";
+    WriteIniFloat(my, "trans_firstmoney", "工资卡", 100);
+    ledger.InsertValues({"2026-11-30", "收入", "工资", "5000", "借记卡", "工资卡", {}, {}, {}, "0", "0", {}, {}, {}, {}, {}, {}});
+    ledger.InsertValues({"2026-12-01", "支出", "房租", "2000", "借记卡", "工资卡", {}, {}, {}, "0", "0", {}, {}, {}, {}, {}, {}});
+    transfer(t, "2026-12-01", "工资卡", "储蓄", "1000");
+    const AccountRule rule({"工资卡"}, {});
+    QCOMPARE(ComputeAccountBalances(t, ledger, rule, my, QDate(2026, 11, 30)).first().total.toPlainText(), QStringLiteral("5100"));
+    QCOMPARE(ComputeAccountBalances(t, ledger, rule, my, QDate(2026, 12, 1)).first().total.toPlainText(), QStringLiteral("2100"));
+    QCOMPARE(ComputeAccountBalances(t, ledger, rule, my, QDate(2026, 11, 29)).first().total.toPlainText(), QStringLiteral("100"));
+}
+
+void TestAccounts::templateUpgradeGivesTheNewColumns()
+{
+    // A user whose db.ini is the first one shipped: the login brings the
+    // balance table's two columns and the transfers' rules table.
+    StoreFixture fx;
+    const TMain main = fx.app.main();
+    TUser u;
+    u.UserID = 1;
+    u.SetFolders(fx.app.path() + "users/");
+    const QString db = u.UserFolder + "db.ini";
+    TempAppFolder::writeIni(db, "[version]\r\nver=1\r\ncopymode=over\r\n[table_transbal]\r\nFieldCount=6\r\n"
+                                "Field1=id,integer,primary key,autoincrement\r\nField2=transkind,varchar(50)\r\n"
+                                "Field3=firstmoney,float\r\nField4=frommoney,float\r\nField5=tomoney,float\r\nField6=yue,float\r\n");
+    UpdateUserTemplates(main, u);
+    QCOMPARE(ReadIniInteger(db, "table_transbal", "FieldCount", 0), 8);
+    QCOMPARE(ReadIniString(db, "table_transbal", "Field8", {}), QStringLiteral("zhyue,float"));
+    QCOMPARE(ReadIniInteger(db, "table_transrepeat", "FieldCount", 0), 3);
+    QVERIFY(ReadIniInteger(db, "version", "ver", 0) >= 2);
+    // A balance table made from the old layout is rebuilt with the new one.
+    TMoney t, ledger, bal;
+    t.Open(u.UserFolder, "trans");
+    ledger.Open(u.UserFolder, "shouzhi");
+    bal.Open(u.UserFolder, "transbal");
+    WriteTransBalances(bal, ComputeAccountBalances(t, ledger, AccountRule({"甲"}, {}), u.MyIni));
+    QCOMPARE(bal.QueryText(SqlClause::Raw("select count(*) as c from pragma_table_info('transbal')"), "c"), QStringLiteral("8"));
+}
+
+namespace {
+// A family of two accounts over three months, for the history and 对账.
+struct ThreeMonths {
+    StoreFixture fx;
+    TMoney t, ledger;
+    QString my;
+    AccountRule rule{{"工资卡", "储蓄"}, {}};
+    ThreeMonths()
+    {
+        t.Open(fx.folder, "trans");
+        ledger.Open(fx.folder, "shouzhi");
+        my = fx.folder + "my.ini";
+        WriteIniFloat(my, "trans_firstmoney", "工资卡", 100);
+        WriteIniFloat(my, "trans_firstmoney", "储蓄", 50);
+        add("2026-10-05", "收入", "5000", "借记卡", "工资卡");
+        add("2026-11-20", "支出", "38", "现金", "");
+        add("2026-12-01", "支出", "2000", "借记卡", "工资卡");
+        t.InsertValues({"2026-12-01", "工资卡", "储蓄", "1000", "存钱", {}, {}, "0", "0", {}, {}, {}});
+    }
+    void add(const QString &date, const QString &kind, const QString &money, const QString &pay, const QString &card)
+    {
+        ledger.InsertValues({date, kind, "其他", money, pay, card, "说明", {}, {}, "0", "0", {}, {}, {}, {}, {}, {}});
+    }
+    static QStringList lines(const QList<MonthBalance> &h)
+    {
+        QStringList out;
+        for (const MonthBalance &m : h) out << m.monthEnd.toString("yyyy-MM-dd") + ' ' + m.balance.toPlainText();
+        return out;
+    }
+};
+} // namespace
+
+void TestAccounts::balanceHistory()
+{
+    ThreeMonths f;
+    const QDate today(2027, 1, 15);
+    QCOMPARE(ThreeMonths::lines(MonthEndBalances(f.t, f.ledger, f.rule, f.my, "工资卡", today)),
+             (QStringList{"2026-10-31 5100", "2026-11-30 5100", "2026-12-31 2100", "2027-01-15 2100"}));
+    QCOMPARE(ThreeMonths::lines(MonthEndBalances(f.t, f.ledger, f.rule, f.my, "储蓄", today)),
+             (QStringList{"2026-12-31 1050", "2027-01-15 1050"}));
+    // Net worth: every row of the balance table; the transfer between two of them changes nothing.
+    QCOMPARE(ThreeMonths::lines(MonthEndBalances(f.t, f.ledger, f.rule, f.my, QString(), today)),
+             (QStringList{"2026-10-31 5150", "2026-11-30 5112", "2026-12-31 3112", "2027-01-15 3112"}));
+    // The last point is the balance table's own figure.
+    Amount all;
+    for (const TransBalance &b : ComputeAccountBalances(f.t, f.ledger, f.rule, f.my)) all += b.total;
+    QCOMPARE(all.toPlainText(), QStringLiteral("3112"));
+    QVERIFY(MonthEndBalances(f.t, f.ledger, f.rule, f.my, "没有记录的账户", today).isEmpty());
+}
+
+void TestAccounts::reconciliation()
+{
+    ThreeMonths f;
+    const ReconcileCheck november{"工资卡", QDate(2026, 11, 30), Amount::fromFen(510000)};
+    Reconciliation::Outcome o = Reconciliation::Compare(f.t, f.ledger, f.rule, f.my, november);
+    QCOMPARE(o.own.toPlainText(), QStringLiteral("5100"));
+    QCOMPARE(o.difference.toPlainText(), QStringLiteral("0"));
+    QVERIFY(!o.since.isValid());
+    QCOMPARE(o.movements.size(), 1);
+    Reconciliation::Keep(f.my, november);
+    // The bank says 2,000.00 at the end of December: 100 less than the ledger,
+    // and the records since the November check are listed.
+    const ReconcileCheck december{"工资卡", QDate(2026, 12, 31), Amount::fromFen(200000)};
+    o = Reconciliation::Compare(f.t, f.ledger, f.rule, f.my, december);
+    QCOMPARE(o.own.toPlainText(), QStringLiteral("2100"));
+    QCOMPARE(o.difference.toPlainText(), QStringLiteral("-100"));
+    QCOMPARE(o.since, QDate(2026, 11, 30));
+    QStringList moves;
+    for (const AccountMovement &m : o.movements) moves << m.date.toString("MM-dd") + ' ' + m.what + ' ' + m.amount.toPlainText();
+    QCOMPARE(moves, (QStringList{"12-01 支出 其他 -2000", "12-01 转出到 储蓄 -1000"}));
+    Reconciliation::Keep(f.my, december);
+    Reconciliation::Keep(f.my, {"工资卡", QDate(2026, 12, 31), Amount::fromFen(210000)}); // typed again: replaced
+    Reconciliation::Keep(f.my, {"储蓄", QDate(2026, 12, 31), Amount::fromFen(105000)});
+    const QList<ReconcileCheck> kept = Reconciliation::Checks(f.my, "工资卡");
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[1].stated.toPlainText(), QStringLiteral("2100"));
+    QCOMPARE(Reconciliation::Checks(f.my, "储蓄").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAccounts)

@@ -119,7 +119,8 @@ void TestTrans::openingTheView()
         hints << b->toolTip();
     }
     QCOMPARE(names, (QStringList{"btnTransAdd", "btnTransEdit", "btnTransDelete", "btnTransBal", "btnTransFirstMoney",
-                                 "RzToolButton3", "RzToolButton4"}));
+                                 "btnTransHistory", "btnTransReconcile", "btnTransAccountMap", "RzToolButton3",
+                                 "RzToolButton4"}));
     QCOMPARE(hints.mid(0, 5), (QStringList{"增加一条转账记录", "修改选中的转账记录", "删除选中的转账记录",
                                           "显示各个转账账户的余额情况", "输入转账账户的期初金额"}));
     QCOMPARE(Find<QAction>(w.get(), "actTransBal")->text(), QStringLiteral("转账账户余额"));
@@ -167,7 +168,7 @@ void TestTrans::addWithKeyboardAndContinue()
         QCOMPARE(d->cboToKind->count(), 6);
         QCOMPARE(d->txtMoney->value(), 0.0);
         QCOMPARE(d->focusWidget(), d->datDate);
-        // Enter walks the boxes: date, from, to, amount, note, then 增加后确认.
+        // Enter walks the boxes: date, from, to, amount, note, 重复, then 增加后确认.
         QTest::keyClick(d->datDate, Qt::Key_Return);
         QCOMPARE(d->focusWidget(), d->cboFromKind);
         d->cboFromKind->setCurrentIndex(1);
@@ -181,6 +182,8 @@ void TestTrans::addWithKeyboardAndContinue()
         QCOMPARE(d->focusWidget(), d->txtNote);
         d->txtNote->insert(" 存入支付宝 "); // typed through an input method
         QTest::keyClick(d->txtNote, Qt::Key_Return);
+        QCOMPARE(d->focusWidget(), d->cboRepeat);
+        QTest::keyClick(d->cboRepeat, Qt::Key_Return);
         QCOMPARE(d->focusWidget(), d->btnSaveQuit);
         // Tab on to 继续增加 and press it with Enter.
         QTest::keyClick(d->btnSaveQuit, Qt::Key_Tab);
@@ -516,7 +519,7 @@ void TestTrans::balancesToggle()
     StoreGrid *g = grid(w.get());
     QStringList headings;
     for (int c = 0; c < g->columnCount(); ++c) headings << g->column(c).heading;
-    QCOMPARE(headings, (QStringList{"序号", "转账类别", "期初金额", "转出金额", "转入金额", "余额"}));
+    QCOMPARE(headings, (QStringList{"序号", "转账类别", "期初金额", "转出金额", "转入金额", "余额", "收支净额", "账户余额"}));
     QCOMPARE(column(g, 1), (QStringList{"现金", "信用卡", "支付宝"}));
     QCOMPARE(column(g, 2), (QStringList{"100.00", "-800.00", "0.00"}));
     QCOMPARE(column(g, 3), (QStringList{"30.00", "12.50", "57.00"}));
@@ -551,7 +554,7 @@ void TestTrans::balancesToggle()
     SaveList(w->User.ListIni, "trans", "fromkind", {});
     bal->trigger();
     QCOMPARE(g->rowCount(), 0);
-    QCOMPARE(g->columnCount(), 6);
+    QCOMPARE(g->columnCount(), 8);
 }
 
 void TestTrans::balancesDisableRecordCommands()

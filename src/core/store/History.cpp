@@ -44,6 +44,7 @@ struct RecordTable {
 };
 const RecordTable kRecordTables[] = {
     {"shouzhi", "收支"}, {"trans", "转账记录"}, {"budget", "预算"}, {"price", "物品单价"}, {"fund", "基金交易管理"},
+    {"transrepeat", "转账记录"}, // the rules of transfers that repeat
 };
 
 [[noreturn]] void failOn(sqlite3 *db, const QString &sql)

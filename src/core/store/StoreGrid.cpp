@@ -1,5 +1,8 @@
 #include "StoreGrid.h"
 
+#include "RepeatRule.h"
+#include "money/SerialDate.h"
+
 #include "money/NumberFormat.h"
 
 #include <algorithm>
@@ -60,6 +63,11 @@ QString StoreGrid::cellText(int displayRow, int col) const
             return ok ? FormatNumber(v, c.format) : m_rows->text(row, col);
         }
         return FormatAmount(Amount::fromDouble(m_rows->number(row, col)), c.format);
+    }
+    // A standing order shows how it repeats and when next ("每月 2027-01-31"), not its stored text.
+    if (c.field.compare(QLatin1String("repeat"), Qt::CaseInsensitive) == 0) {
+        const RepeatRule r = RepeatRule::parse(m_rows->text(row, col));
+        return r.isNone() ? m_rows->text(row, col) : RepeatRule::Caption(r.period) + u' ' + DateText(r.next);
     }
     return m_rows->text(row, col);
 }
@@ -167,6 +175,8 @@ const ColumnRule kRules[] = {
     {"frommoney", "转出金额", 80, ",#0.00"},
     {"tomoney", "转入金额", 80, ",#0.00"},
     {"yue", "余额", 80, ",#0.00"},
+    {"szmoney", "收支净额", 80, ",#0.00"},
+    {"zhyue", "账户余额", 90, ",#0.00"},
     {"detailkind", "细类", 120, ""},
     {"goodsname", "物品名称", 160, ""},
     {"unitname", "单位", 80, ""},

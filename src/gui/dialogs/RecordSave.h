@@ -15,4 +15,8 @@ bool ConfirmZeroAmount(QWidget *dialog, QWidget *moneyBox, bool amountIsZero);
 /// and shows it in the view behind the dialog: through `afterSave` where the
 /// view gives one, else by requerying the store. False when the write failed
 /// (the host has said why) and the dialog stays as it is.
-bool WriteRecord(ViewHost &host, TMoney &store, const std::function<void()> &afterSave);
+/// `alongside`, when given, runs after the record is written and before the
+/// view shows it, in the same step of the history: both land or neither does,
+/// and one undo takes both back.
+bool WriteRecord(ViewHost &host, TMoney &store, const std::function<void()> &afterSave,
+                 const std::function<void()> &alongside = {});

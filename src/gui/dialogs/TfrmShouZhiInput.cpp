@@ -16,6 +16,7 @@
 #include "settings/VeloraError.h"
 #include "store/TMoney.h"
 #include "widgets/Hint.h"
+#include "widgets/RepeatEditor.h"
 #include "widgets/DateBox.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/LabelBuddy.h"
@@ -118,9 +119,15 @@ void TfrmShouZhiInput::build()
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setMaxLength(80);
     SetTag(txtNote, 1008);
-    cboRepeat = combo("cboRepeat", false, rmb);
-    cboRepeat->setEnabled(false);
-    SetTag(cboRepeat, 1009);
+    // The rule as stored (RepeatRule's text) travels in a hidden box that
+    // carries the column's number; the boxes the family sees edit it.
+    txtRepeatRule = new QLineEdit(rmb);
+    txtRepeatRule->setObjectName(QStringLiteral("txtRepeatRule"));
+    txtRepeatRule->setAccessibleName(QStringLiteral("重复规则"));
+    txtRepeatRule->hide();
+    SetTag(txtRepeatRule, 1009);
+    panRepeat = new RepeatEditor(rmb);
+    cboRepeat = panRepeat->cboRepeat;
 
     label(QStringLiteral("日期："), 0, 0, datDate);
     g->addWidget(datDate, 0, 1);
@@ -138,7 +145,7 @@ void TfrmShouZhiInput::build()
     label(QStringLiteral("说明："), 3, 0, txtNote);
     g->addWidget(txtNote, 3, 1, 1, 3);
     label(QStringLiteral("重复："), 4, 0, cboRepeat);
-    g->addWidget(cboRepeat, 4, 1);
+    g->addLayout(panRepeat->Row, 4, 1, 1, 2);
     btnBudget = new QPushButton(QStringLiteral("查看预算情况"), rmb);
     btnBudget->setObjectName(QStringLiteral("btnBudget"));
     g->addWidget(btnBudget, 4, 3);
@@ -372,6 +379,9 @@ void TfrmShouZhiInput::prepareAdd()
     txtForeignCurrency->setValue(0);
     txtNote->clear();
     txtSource->clear();
+    panRepeat->clear();
+    m_oldRule = RepeatRule();
+    m_oldDate = QDate();
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-收支-增加记录"));
     btnSaveQuit->setText(QStringLiteral("增加后确认"));
     btnSaveRecord->setText(QStringLiteral("继续增加"));
@@ -392,6 +402,10 @@ void TfrmShouZhiInput::prepareChange()
     btnBudget->setEnabled(!income);
     PaymodeRule();
     fillFromRow();
+    // The record's rule: changing the record changes it, a new date starts it again.
+    m_oldRule = RepeatRule::parse(txtRepeatRule->text());
+    m_oldDate = datDate->date();
+    panRepeat->setRule(m_oldRule);
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-收支-修改记录"));
     btnSaveQuit->setText(QStringLiteral("修改后确认"));
     btnSaveRecord->hide();
@@ -548,12 +562,22 @@ void TfrmShouZhiInput::Save(bool quit)
         }
         txtMoney->setValue(FenProduct(txtForeignCurrency->value(), txtExchangeRate->value()));
     }
+    QString problem;
+    const QString rule = panRepeat->StoredText(m_oldDate, datDate->date(), m_oldRule, &problem);
+    if (!problem.isEmpty()) {
+        Messages::information(this, problem);
+        panRepeat->datRepeatUntil->setFocus();
+        return;
+    }
     if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
+    txtRepeatRule->setText(rule);
     if (!WriteRecord(m_host, store(), AfterSave)) return;
     if (quit) {
         accept();
         return;
     }
+    // The next record starts without a rule: one standing order is seldom followed by another.
+    panRepeat->clear();
     datDate->setFocus();
     txtMoney->setValue(0);
     txtExchangeRate->setValue(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/RepeatRule.h"
 #include "widgets/DateBox.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QTabWidget;
 class QToolButton;
 class NumberBox;
 class QuickInputSlots;
+class RepeatEditor;
 class ViewHost;
 class TMoney;
 class WidgetInputForm;
@@ -59,6 +61,9 @@ public:
     QComboBox *cboKind, *cboSubKind, *cboPaymode, *cboCardType, *cboRepeat, *cboCurrencyMark, *cboApplyTo;
     NumberBox *txtMoney, *txtExchangeRate, *txtForeignCurrency;
     QLineEdit *txtNote, *txtSource;
+    /// The 重复 boxes, and the hidden box holding the stored rule (column `repeat`).
+    RepeatEditor *panRepeat;
+    QLineEdit *txtRepeatRule;
     QLabel *lblCardType;
     QPushButton *btnSaveRecord, *btnSaveQuit, *btnClose, *btnBudget;
     QToolButton *btnExtendWin, *btnShowAdvancedInput;
@@ -108,6 +113,9 @@ private:
     TMoney &m_store;
     std::unique_ptr<WidgetInputForm> m_form;
     int m_counter = 1;
+    /// The rule and date the record had when it was opened for change.
+    RepeatRule m_oldRule;
+    QDate m_oldDate;
     bool m_extendWin = false;
     bool m_advanced = true;
     bool m_inLeave = false;

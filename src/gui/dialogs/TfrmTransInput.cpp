@@ -1,4 +1,9 @@
 #include "TfrmTransInput.h"
+
+#include "store/RepeatSchedule.h"
+#include "store/SqliteDb.h"
+#include "widgets/DateBox.h"
+#include "widgets/RepeatEditor.h"
 #include "RecordSave.h"
 #include "EntryDialogParts.h"
 
@@ -74,6 +79,11 @@ void TfrmTransInput::build()
     g->addWidget(txtMoney, 3, 1);
     g->addWidget(BuddyLabel(QStringLiteral("说明："), txtNote, group), 4, 0);
     g->addWidget(txtNote, 4, 1);
+    // Transfers that repeat: the monthly saving, the pocket money.
+    panRepeat = new RepeatEditor(group);
+    cboRepeat = panRepeat->cboRepeat;
+    g->addWidget(BuddyLabel(QStringLiteral("重复："), cboRepeat, group), 5, 0);
+    g->addLayout(panRepeat->Row, 5, 1);
     outer->addWidget(group);
 
     const auto buttons = EntryDialogParts::AddSaveButtons(
@@ -83,6 +93,7 @@ void TfrmTransInput::build()
     btnSaveQuit = buttons.saveQuit;
     btnSaveRecord = buttons.saveRecord;
     btnClose = buttons.close;
+    panRepeat->chainTabOrder(txtNote, btnSaveQuit);
     connect(btnSaveQuit, &QPushButton::clicked, this, [this] { Save(true); });
     connect(btnSaveRecord, &QPushButton::clicked, this, [this] { Save(false); });
     auto *leave = new LeaveWatcher(this);
@@ -125,6 +136,9 @@ void TfrmTransInput::prepareAdd()
     fillAccounts(true);
     txtMoney->setValue(0);
     txtNote->clear();
+    panRepeat->clear();
+    m_oldRule = RepeatRule();
+    m_oldDate = QDate();
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-增加记录"));
     btnSaveQuit->setText(QStringLiteral("增加后确认"));
     btnSaveRecord->setText(QStringLiteral("继续增加"));
@@ -144,6 +158,10 @@ void TfrmTransInput::prepareChange()
         const QString stored = ValueText(m_store.FieldDefs[size_t(column)].Value);
         if (box->currentIndex() < 0 || box->currentText() != stored) box->setEditText(stored);
     }
+    // The transfer's rule: changing the transfer changes it, a new date starts it again.
+    m_oldRule = RepeatSchedule::TransferRule(m_store, m_store.FieldDefs[0].Value.toLongLong());
+    m_oldDate = datDate->date();
+    panRepeat->setRule(m_oldRule);
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-修改记录"));
     btnSaveQuit->setText(QStringLiteral("修改后确认"));
     btnSaveRecord->hide();
@@ -227,8 +245,25 @@ void TfrmTransInput::Save(bool quit)
     }
     // Typed and saved at once: the new accounts join the list as on leaving.
     if (!joinAccountList(cboFromKind) || !joinAccountList(cboToKind)) return;
+    QString problem;
+    const RepeatRule rule = RepeatRule::parse(panRepeat->StoredText(m_oldDate, datDate->date(), m_oldRule, &problem));
+    if (!problem.isEmpty()) {
+        Messages::information(this, problem);
+        panRepeat->datRepeatUntil->setFocus();
+        return;
+    }
     if (!ConfirmZeroAmount(this, txtMoney, txtMoney->value() == 0)) return;
-    if (!WriteRecord(m_host, m_store, AfterSave)) return;
+    // The rule lives beside the transfer (table transrepeat), written in the same step.
+    const bool change = m_store.EditMode == EditChange;
+    const qint64 changedId = change ? m_store.FieldDefs[0].Value.toLongLong() : 0;
+    auto keepRule = [&] {
+        if (!change && rule.isNone()) return;
+        const qint64 id = change ? changedId
+                                 : m_store.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT max(id) FROM trans"))).toLongLong();
+        if (change && rule.text() == m_oldRule.text()) return;
+        RepeatSchedule::SetTransferRule(m_store, id, rule);
+    };
+    if (!WriteRecord(m_host, m_store, AfterSave, keepRule)) return;
     if (quit) {
         accept();
         return;
@@ -236,6 +271,7 @@ void TfrmTransInput::Save(bool quit)
     datDate->setFocus();
     txtMoney->setValue(0);
     txtNote->clear();
+    panRepeat->clear();
     ++m_counter;
     setWindowTitle(m_host.app().AppTitle + QStringLiteral("-转账-增加记录-输入第%1记录").arg(m_counter));
 }

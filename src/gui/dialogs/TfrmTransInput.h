@@ -1,4 +1,6 @@
 #pragma once
+#include "store/RepeatRule.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -11,6 +13,7 @@ class QPushButton;
 class NumberBox;
 class TMoney;
 class ViewHost;
+class RepeatEditor;
 class WidgetInputForm;
 
 /// The transfer entry dialog: adds transfers between the user's own accounts
@@ -36,6 +39,9 @@ public:
     QComboBox *cboFromKind, *cboToKind;
     NumberBox *txtMoney;
     QLineEdit *txtNote;
+    /// The 重复 boxes; the rule is kept in the table transrepeat.
+    RepeatEditor *panRepeat;
+    QComboBox *cboRepeat;
     QPushButton *btnSaveQuit, *btnSaveRecord, *btnClose;
 
 private:
@@ -59,4 +65,7 @@ private:
     TMoney &m_store;
     std::unique_ptr<WidgetInputForm> m_form;
     int m_counter = 1;
+    /// The rule and date the transfer had when it was opened for change.
+    RepeatRule m_oldRule;
+    QDate m_oldDate;
 };

@@ -3,6 +3,7 @@
 #include <QSysInfo>
 
 #include "HistoryCommands.h"
+#include "RepeatCommands.h"
 #include "app/Clock.h"
 #include "backup/TfrmBackup.h"
 #include "settings/PrivateFiles.h"
@@ -204,6 +205,8 @@ void TfrmMain::createActions()
     connect(exit, &QAction::triggered, this, &QWidget::close);
     // Undo, redo and the history window of the user's records.
     m_history = new HistoryCommands(*this);
+    // Standing orders: the copies due, and the window of the rules.
+    m_repeats = new RepeatCommands(*this);
     connect(about, &QAction::triggered, this, &TfrmMain::AboutCommand);
 }
 
@@ -223,7 +226,7 @@ void TfrmMain::createGroupBar()
         {"基金管理", {"actFuncFund", "actFundList"}},
         {"设置", {"actFuncSetup", "actFuncNewUser"}},
         {"系统/工具", {"actFuncImportBill", "actFuncBackup", "actFuncSync", "actFuncCalc", "actFuncCheckUpdate", "actUndoRecord", "actRedoRecord",
-                       "actFuncHistory", "actFuncExit"}},
+                       "actFuncHistory", "actFuncRepeat", "actFuncExit"}},
         {"帮助", {"actFuncAbout"}},
     };
     int index = 0;
@@ -496,6 +499,8 @@ void TfrmMain::RunShowStep()
             WriteIniString(User.MyIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), QStringLiteral("1"));
             WriteIniFloat(User.MyIni, QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
         }
+        // The copies of standing orders that fell due since the last run.
+        if (User.LoginState == LoginOk) m_repeats->loggedIn();
         if (User.LoginState == LoginOk) m_update->Automatic();
     } catch (const VeloraError &e) {
         Messages::error(this, e.message());

@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QStackedWidget;
 class QTimer;
+class RepeatCommands;
 class QToolBox;
 class QToolButton;
 class HistoryCommands;
@@ -140,6 +141,8 @@ public:
 
     /// Undo, redo and the history window ("撤销", "重做", "操作历史").
     HistoryCommands *historyCommands() const { return m_history; }
+    /// The standing orders' window and its daily check ("重复记录").
+    RepeatCommands *repeatCommands() const { return m_repeats; }
     /// The registered view that shows record table `table`, or null.
     View *ViewForTable(const QString &table) const;
 
@@ -193,6 +196,7 @@ private:
     std::optional<Amount> m_incomeShown, m_expenseShown;
     HistoryCommands *m_history = nullptr;
     SyncSession *m_sync = nullptr;
+    RepeatCommands *m_repeats = nullptr;
     bool m_showStepStarted = false; ///< the show step ran or is queued
     bool m_showStepRan = false;     ///< RunShowStep has begun: never again this run
     bool m_closed = false;

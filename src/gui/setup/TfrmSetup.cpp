@@ -1,10 +1,13 @@
 #include "TfrmSetup.h"
+
+#include "dialogs/TfrmAccountMap.h"
 #include "widgets/LabelBuddy.h"
 
 #include "app/TMain.h"
 #include "money/Amount.h"
 #include "settings/FileHelpers.h"
 #include "settings/IniFile.h"
+#include "settings/NumberedList.h"
 #include "settings/VeloraError.h"
 #include "store/AccountName.h"
 #include "store/SqlClause.h"
@@ -235,6 +238,29 @@ QWidget *TfrmSetup::buildShouZhiPage()
     chkShowUseCount->setObjectName(QStringLiteral("chkShowUseCount"));
     w->addWidget(chkShowUseCount);
     layout->addWidget(window);
+
+    // Through which account each ledger record's money went (the balances' 收支净额 and 账户余额).
+    auto *accounts = new QGroupBox(QStringLiteral("收支账户"), page);
+    accounts->setObjectName(QStringLiteral("groupSZAccounts"));
+    auto *a = new QHBoxLayout(accounts);
+    auto *about = new QLabel(QStringLiteral("收支记录的支付方式和卡种对应哪个转账账户"), accounts);
+    about->setObjectName(QStringLiteral("lblAccountMap"));
+    btnAccountMap = makeButton(accounts, "btnAccountMap", QStringLiteral("收支账户对应..."));
+    a->addWidget(about, 1);
+    a->addWidget(btnAccountMap);
+    layout->addWidget(accounts);
+    connect(btnAccountMap, &QPushButton::clicked, this, [this] {
+        QStringList paymodes, accountList;
+        try {
+            paymodes = ReadList(m_user.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode"));
+            accountList = ReadList(m_user.ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+        } catch (const VeloraError &e) {
+            Messages::error(this, e.message());
+            return;
+        }
+        TfrmAccountMap map(m_user.MyIni, paymodes, accountList, this);
+        map.exec();
+    });
 
     auto *row = new QHBoxLayout;
     row->addStretch();

@@ -79,6 +79,8 @@ public:
     QCheckBox *chkSZBigColor, *chkShowUseCount;
     NumberBox *txtSZBigColor;
     QPushButton *btnShouZhiSetupOk;
+    /// "收支账户对应...": the table of payment mode + card → account.
+    QPushButton *btnAccountMap = nullptr;
     QLineEdit *txtOldPassword, *txtPassword, *txtRePassword;
     QLabel *lblValPassword;
     QPushButton *btnEditPassword;

@@ -1,8 +1,13 @@
 #include "TransView.h"
 
+#include "app/Clock.h"
+#include "dialogs/TfrmAccountMap.h"
+#include "dialogs/TfrmBalanceHistory.h"
+#include "dialogs/TfrmReconcile.h"
 #include "dialogs/TfrmTransInput.h"
 #include "dialogs/TfrmTransInputFirstMoney.h"
 #include "settings/NumberedList.h"
+#include "store/AccountRule.h"
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
 #include "store/TransBalances.h"
@@ -61,12 +66,27 @@ void TransView::buildToolbar()
         m_host.guard([this] { ToggleBalances(); });
     });
     connect(actTransFirstMoney, &QAction::triggered, this, &TransView::InputFirstMoney);
+    // From the balances table: the chosen account's history and 对账; the table of accounts of the records.
+    actTransHistory = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("余额走势"), this);
+    actTransHistory->setObjectName(QStringLiteral("actTransHistory"));
+    actTransHistory->setEnabled(false);
+    actTransReconcile = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("对账"), this);
+    actTransReconcile->setObjectName(QStringLiteral("actTransReconcile"));
+    actTransReconcile->setEnabled(false);
+    actTransAccountMap = new QAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("收支账户对应"), this);
+    actTransAccountMap->setObjectName(QStringLiteral("actTransAccountMap"));
+    connect(actTransHistory, &QAction::triggered, this, &TransView::ShowHistory);
+    connect(actTransReconcile, &QAction::triggered, this, &TransView::Reconcile);
+    connect(actTransAccountMap, &QAction::triggered, this, &TransView::EditAccountMap);
 
     button("btnTransAdd", m_host.sharedAction(QStringLiteral("actInsertRecord")), QStringLiteral("增加一条转账记录"));
     button("btnTransEdit", m_host.sharedAction(QStringLiteral("actEditRecord")), QStringLiteral("修改选中的转账记录"));
     button("btnTransDelete", m_host.sharedAction(QStringLiteral("actDeleteRecord")), QStringLiteral("删除选中的转账记录"));
     button("btnTransBal", actTransBal, QStringLiteral("显示各个转账账户的余额情况"));
     button("btnTransFirstMoney", actTransFirstMoney, QStringLiteral("输入转账账户的期初金额"));
+    button("btnTransHistory", actTransHistory, QStringLiteral("选中账户（或全部账户）每个月末的余额走势"));
+    button("btnTransReconcile", actTransReconcile, QStringLiteral("输入银行显示的余额，和账本中的账户余额核对"));
+    button("btnTransAccountMap", actTransAccountMap, QStringLiteral("设置收支记录的支付方式和卡种对应哪个账户"));
     button("RzToolButton3", m_host.sharedAction(QStringLiteral("actFuncPrintPreview")), QStringLiteral("预览当前电子表格的打印效果"));
     button("RzToolButton4", m_host.sharedAction(QStringLiteral("actFuncPrint")), QStringLiteral("打印当前电子表格"));
 }
@@ -98,6 +118,8 @@ void TransView::OpenTransfers()
     m_trans.OpenQuery();
     activateAs(ViewTrans);
     actTransBal->setText(kShowBalances);
+    actTransHistory->setEnabled(false);
+    actTransReconcile->setEnabled(false);
     SetupGridColumns(*grdTrans->grid());
     grdTrans->widenColumnsToFit(); // the largest amounts show whole
     m_trans.DefaultSort();
@@ -122,6 +144,8 @@ void TransView::ShowBalances()
     m_bal.OpenQuery();
     activateAs(ViewTransBal);
     actTransBal->setText(kBackToTransfers);
+    actTransHistory->setEnabled(true);
+    actTransReconcile->setEnabled(true);
     SetupGridColumns(*grdTrans->grid());
     grdTrans->widenColumnsToFit(); // the largest amounts show whole
     // The panes and the label keep what the transfers showed.
@@ -129,8 +153,10 @@ void TransView::ShowBalances()
 
 void TransView::computeBalances()
 {
-    const QStringList accounts = ReadList(m_host.user().ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
-    WriteTransBalances(m_bal, ComputeTransBalances(m_trans, accounts, m_host.user().MyIni));
+    // The records paid through each account count too (收支净额, 账户余额).
+    TMoney own;
+    const AccountRule rule = AccountRule::ForUser(m_host.user().MyIni, m_host.user().ListIni);
+    WriteTransBalances(m_bal, ComputeAccountBalances(m_trans, ledgerStore(own), rule, m_host.user().MyIni));
 }
 
 void TransView::ToggleBalances()
@@ -184,3 +210,64 @@ void TransView::InputFirstMoney()
 }
 
 QColor TransView::RowColour(int row) const { return row % 2 == 0 ? kLightGreen : QColor(); }
+
+TMoney &TransView::ledgerStore(TMoney &own)
+{
+    if (m_ledger.IsConnected() && m_ledger.TableName == QLatin1String("shouzhi")) return m_ledger;
+    own.Open(m_host.user().UserFolder, QStringLiteral("shouzhi"));
+    return own;
+}
+
+QString TransView::SelectedAccount() const
+{
+    if (currentCode() != ViewTransBal) return {};
+    const StoreGrid *g = grdTrans->grid();
+    const int col = g->columnIndex(QStringLiteral("transkind"));
+    return g->currentRow() >= 0 && col >= 0 ? g->cellText(g->currentRow(), col) : QString();
+}
+
+QStringList TransView::BalanceAccounts() const
+{
+    QStringList out;
+    const StoreGrid *g = grdTrans->grid();
+    const int col = g->columnIndex(QStringLiteral("transkind"));
+    if (currentCode() == ViewTransBal && col >= 0)
+        for (int r = 0; r < g->rowCount(); ++r) out << g->cellText(r, col);
+    return out;
+}
+
+void TransView::ShowHistory()
+{
+    m_host.closeRangePanels();
+    m_host.guard([this] {
+        TMoney own;
+        TfrmBalanceHistory window(m_trans, ledgerStore(own), AccountRule::ForUser(m_host.user().MyIni, m_host.user().ListIni),
+                                  m_host.user().MyIni, BalanceAccounts(), SelectedAccount(), Clock::today(), m_host.frame());
+        window.exec();
+    });
+}
+
+void TransView::Reconcile()
+{
+    m_host.closeRangePanels();
+    m_host.guard([this] {
+        TMoney own;
+        TfrmReconcile window(m_trans, ledgerStore(own), AccountRule::ForUser(m_host.user().MyIni, m_host.user().ListIni),
+                             m_host.user().MyIni, BalanceAccounts(), SelectedAccount(), Clock::today(), m_host.frame());
+        window.exec();
+    });
+}
+
+void TransView::EditAccountMap()
+{
+    m_host.closeRangePanels();
+    QStringList paymodes, accounts;
+    m_host.guard([&] {
+        paymodes = ReadList(m_host.user().ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode"));
+        accounts = ReadList(m_host.user().ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+    });
+    TfrmAccountMap window(m_host.user().MyIni, paymodes, accounts, m_host.frame());
+    window.exec();
+    // The balances shown follow the new table at once.
+    if (currentCode() == ViewTransBal) m_host.guard([this] { ShowBalances(); });
+}

@@ -42,6 +42,16 @@ public:
     void ToggleBalances();
     /// "输入期初金额": the opening-balance dialog.
     void InputFirstMoney();
+    /// "余额走势": the month-end balances of the chosen account (or all).
+    void ShowHistory();
+    /// "对账": the chosen account against the bank's balance.
+    void Reconcile();
+    /// "收支账户对应": the table of payment mode + card → account.
+    void EditAccountMap();
+    /// The account of the balances table's current row (empty outside view 201).
+    QString SelectedAccount() const;
+    /// The accounts of the balances table, in its order.
+    QStringList BalanceAccounts() const;
     /// Odd rows (the first, third …) light green.
     QColor RowColour(int row) const;
 
@@ -49,6 +59,8 @@ private:
     void buildToolbar();
     /// The balances table from the account list, the opening balances and the transfers.
     void computeBalances();
+    /// The ledger store, or `own` opened on the ledger when the frame's is not open.
+    TMoney &ledgerStore(TMoney &own);
 
     TMoney &m_trans;
     TMoney &m_bal;
@@ -56,5 +68,5 @@ private:
     TfrmTransInput *frmTransInput;
     QToolBar *RzToolbar4;
     StoreGridView *grdTrans;
-    QAction *actTransBal, *actTransFirstMoney;
+    QAction *actTransBal, *actTransFirstMoney, *actTransHistory, *actTransReconcile, *actTransAccountMap;
 };

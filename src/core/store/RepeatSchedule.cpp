@@ -1,0 +1,206 @@
+#include "RepeatSchedule.h"
+
+#include "History.h"
+#include "SqliteDb.h"
+#include "TMoney.h"
+#include "money/SerialDate.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QString columnText(sqlite3_stmt *s, int c) { return SqliteDb::columnValue(s, c).toString(); }
+
+// The column list of a store's table without its key, and the same list
+// with `date` (and `repeat`) replaced by what a copy takes.
+void copyColumns(const TMoney &store, QString &names, QString &values)
+{
+    QStringList n, v;
+    for (int i = 0; i < store.FieldCount; ++i) {
+        const TColumnDef &d = store.FieldDefs[size_t(i)];
+        if (d.IsAutoKey()) continue;
+        n << QuoteIdent(d.Name);
+        if (d.Name.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0) v << QStringLiteral("?1");
+        else if (d.Name.compare(QLatin1String("repeat"), Qt::CaseInsensitive) == 0) v << QStringLiteral("''");
+        else v << QuoteIdent(d.Name);
+    }
+    names = n.join(u',');
+    values = v.join(u',');
+}
+
+} // namespace
+
+RepeatSchedule::RepeatSchedule(const QString &dataFolder)
+    : m_ledger(std::make_unique<TMoney>()), m_trans(std::make_unique<TMoney>()), m_rules(std::make_unique<TMoney>())
+{
+    m_ledger->Open(dataFolder, QStringLiteral("shouzhi"));
+    m_trans->Open(dataFolder, QStringLiteral("trans"));
+    m_rules->Open(dataFolder, TransRepeatTable());
+}
+
+RepeatSchedule::~RepeatSchedule() = default;
+
+QList<StandingOrder> RepeatSchedule::Orders()
+{
+    QList<StandingOrder> out;
+    SqliteDb &db = m_ledger->Connection();
+    db.query(SqlClause::Raw(QStringLiteral("SELECT id, date, kind, subkind, money, note, repeat FROM shouzhi "
+                                           "WHERE repeat IS NOT NULL AND repeat <> '' ORDER BY id")),
+             [&](sqlite3_stmt *s) {
+                 StandingOrder o;
+                 o.table = QStringLiteral("shouzhi");
+                 o.holderId = sqlite3_column_int64(s, 0);
+                 o.anchor = DateFromText(columnText(s, 1));
+                 o.kind = columnText(s, 2);
+                 o.subkind = columnText(s, 3);
+                 o.amount = Amount::fromDouble(sqlite3_column_double(s, 4));
+                 o.note = columnText(s, 5);
+                 o.rule = RepeatRule::parse(columnText(s, 6));
+                 if (!o.rule.isNone() && o.anchor.isValid()) out << o;
+             });
+    db.query(SqlClause::Raw(QStringLiteral("SELECT r.id, r.transid, r.repeat, t.date, t.fromkind, t.tokind, t.money, t.note "
+                                           "FROM transrepeat r JOIN trans t ON t.id = r.transid ORDER BY r.id")),
+             [&](sqlite3_stmt *s) {
+                 StandingOrder o;
+                 o.table = QStringLiteral("trans");
+                 o.ruleId = sqlite3_column_int64(s, 0);
+                 o.holderId = sqlite3_column_int64(s, 1);
+                 o.rule = RepeatRule::parse(columnText(s, 2));
+                 o.anchor = DateFromText(columnText(s, 3));
+                 o.kind = QStringLiteral("转账");
+                 o.subkind = columnText(s, 4) + QStringLiteral(" → ") + columnText(s, 5);
+                 o.amount = Amount::fromDouble(sqlite3_column_double(s, 6));
+                 o.note = columnText(s, 7);
+                 if (!o.rule.isNone() && o.anchor.isValid()) out << o;
+             });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const StandingOrder &a, const StandingOrder &b) { return a.rule.next < b.rule.next; });
+    return out;
+}
+
+QList<DueCopy> RepeatSchedule::Due(const QDate &today)
+{
+    QList<DueCopy> out;
+    for (const StandingOrder &o : Orders())
+        for (const QDate &d : o.rule.DueDates(o.anchor, today)) out << DueCopy{o, d};
+    std::stable_sort(out.begin(), out.end(), [](const DueCopy &a, const DueCopy &b) { return a.date < b.date; });
+    return out;
+}
+
+void RepeatSchedule::setRule(const StandingOrder &order, const RepeatRule &rule)
+{
+    SqliteDb &db = m_ledger->Connection();
+    const bool over = rule.Finished(order.anchor);
+    SqlClause s;
+    if (order.table == QLatin1String("trans")) {
+        if (over) {
+            s.raw(QStringLiteral("DELETE FROM transrepeat WHERE id=")).value(order.ruleId);
+        } else {
+            s.raw(QStringLiteral("UPDATE transrepeat SET repeat=")).value(rule.text());
+            s.raw(QStringLiteral(" WHERE id=")).value(order.ruleId);
+        }
+    } else {
+        s.raw(QStringLiteral("UPDATE shouzhi SET repeat=")).value(over ? QString() : rule.text());
+        s.raw(QStringLiteral(" WHERE id=")).value(order.holderId);
+    }
+    db.exec(s);
+}
+
+int RepeatSchedule::Write(const QList<DueCopy> &offered, const QList<bool> &take)
+{
+    // The rules as they stand now: a window left open while another wrote
+    // the same copies must not write them twice.
+    QHash<QString, StandingOrder> now;
+    auto key = [](const StandingOrder &o) { return o.table + u':' + QString::number(o.holderId); };
+    for (const StandingOrder &o : Orders()) now.insert(key(o), o);
+
+    QString ledgerNames, ledgerValues, transNames, transValues;
+    copyColumns(*m_ledger, ledgerNames, ledgerValues);
+    copyColumns(*m_trans, transNames, transValues);
+    const QString copyLedger = QStringLiteral("INSERT INTO shouzhi (%1) SELECT %2 FROM shouzhi WHERE id=?2").arg(ledgerNames, ledgerValues);
+    const QString copyTrans = QStringLiteral("INSERT INTO trans (%1) SELECT %2 FROM trans WHERE id=?2").arg(transNames, transValues);
+
+    SqliteDb &db = m_ledger->Connection();
+    int written = 0;
+    QHash<QString, QDate> lastOffered;
+    QList<QString> order; // rules in the order first offered
+    {
+        int ticked = 0;
+        for (int i = 0; i < offered.size(); ++i) ticked += (i < take.size() && take[i]) ? 1 : 0;
+        HistoryStep step(db, QStringLiteral("收支"), QStringLiteral("重复记录 %1 条").arg(ticked));
+        for (int i = 0; i < offered.size(); ++i) {
+            const DueCopy &c = offered[i];
+            const QString k = key(c.order);
+            const auto it = now.constFind(k);
+            // The rule ended or moved past this date since the list was made.
+            if (it == now.cend() || c.date < it->rule.next || !it->rule.allows(it->anchor, c.date)) continue;
+            if (!lastOffered.contains(k)) order << k;
+            lastOffered[k] = std::max(lastOffered.value(k), c.date);
+            if (i >= take.size() || !take[i]) continue;
+            SqlClause ins;
+            const bool transfer = c.order.table == QLatin1String("trans");
+            ins.text = transfer ? copyTrans : copyLedger;
+            ins.sql = ins.text;
+            ins.binds << DateText(c.date) << c.order.holderId;
+            db.exec(ins);
+            ++written;
+        }
+        for (const QString &k : order) {
+            const StandingOrder &o = now[k];
+            setRule(o, o.rule.After(o.anchor, lastOffered[k]));
+        }
+        step.commit();
+    }
+    m_ledger->RowsChanged();
+    m_trans->RowsChanged();
+    return written;
+}
+
+void RepeatSchedule::End(const StandingOrder &order)
+{
+    HistoryStep step(m_ledger->Connection(), order.table == QLatin1String("trans") ? QStringLiteral("转账记录") : QStringLiteral("收支"),
+                     QStringLiteral("结束重复 %1").arg(order.subkind));
+    setRule(order, RepeatRule());
+    step.commit();
+    m_ledger->RowsChanged();
+}
+
+namespace {
+// The rules' table beside the transfers, created from its definition when missing.
+std::unique_ptr<TMoney> rulesBeside(TMoney &trans)
+{
+    auto rules = std::make_unique<TMoney>();
+    rules->Open(trans.DataFolder, TransRepeatTable());
+    return rules;
+}
+} // namespace
+
+RepeatRule RepeatSchedule::TransferRule(TMoney &trans, qint64 transId)
+{
+    const auto rules = rulesBeside(trans);
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT repeat FROM transrepeat WHERE transid=")).value(transId);
+    s.raw(QStringLiteral(" ORDER BY id DESC LIMIT 1"));
+    return RepeatRule::parse(rules->Connection().scalar(s).toString());
+}
+
+void RepeatSchedule::SetTransferRule(TMoney &trans, qint64 transId, const RepeatRule &rule)
+{
+    const auto rules = rulesBeside(trans);
+    SqliteDb &db = rules->Connection();
+    HistoryStep step(db, QStringLiteral("转账记录"));
+    SqlClause del;
+    del.raw(QStringLiteral("DELETE FROM transrepeat WHERE transid=")).value(transId);
+    db.exec(del);
+    if (!rule.isNone()) {
+        SqlClause ins;
+        ins.raw(QStringLiteral("INSERT INTO transrepeat (transid, repeat) VALUES (")).value(transId);
+        ins.raw(QStringLiteral(",")).value(rule.text()).raw(QStringLiteral(")"));
+        db.exec(ins);
+    }
+    step.commit();
+}
