@@ -552,7 +552,7 @@ void TestHistory::scratchTablesKeepNoHistory()
     mak.BuildAnnualTable("支出", {"餐饮"}, 2026);
     TMoney bal;
     bal.Open(fx.folder, "transbal", true);
-    bal.InsertValues({"现金", "0", "0", "0", "0"});
+    bal.InsertValues({"现金", "0", "0", "0", "0", "0", "0"});
     QCOMPARE(count(s, "SELECT count(*) FROM velora_step"), 1);
     QCOMPARE(count(s, "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND tbl_name<>'shouzhi'"), 0);
     QCOMPARE(count(s, "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND tbl_name='shouzhi'"), 3);

@@ -186,7 +186,7 @@ void TestAbout::groupBarCommandsWork()
     items.sort();
     QStringList expected = viewCommands;
     expected << "actFuncSetup" << "actFuncNewUser" << "actFuncImportBill" << "actFuncBackup" << "actFuncSync" << "actFuncCalc"
-             << "actFuncCheckUpdate" << "actUndoRecord" << "actRedoRecord" << "actFuncHistory" << "actFuncExit"
+             << "actFuncCheckUpdate" << "actUndoRecord" << "actRedoRecord" << "actFuncHistory" << "actFuncRepeat" << "actFuncExit"
              << "actFuncAbout";
     expected.sort();
     QCOMPARE(items, expected);

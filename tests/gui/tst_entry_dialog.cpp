@@ -204,14 +204,14 @@ void TestEntryDialog::enterWalksBoxToBoxToTheSaveButton_data()
     QTest::addColumn<QString>("walk");
     QTest::newRow("cash, advanced shown")
         << true << "现金"
-        << "datDate cboKind cboSubKind txtMoney cboPaymode txtNote cboRepeat cboCurrencyMark txtExchangeRate "
+        << "datDate cboKind cboSubKind txtMoney cboPaymode txtNote cboCurrencyMark txtExchangeRate "
            "txtForeignCurrency cboApplyTo btnSaveQuit";
     QTest::newRow("card, advanced shown")
         << true << "信用卡"
-        << "datDate cboKind cboSubKind txtMoney cboPaymode cboCardType txtNote cboRepeat cboCurrencyMark "
+        << "datDate cboKind cboSubKind txtMoney cboPaymode cboCardType txtNote cboCurrencyMark "
            "txtExchangeRate txtForeignCurrency cboApplyTo btnSaveQuit";
     QTest::newRow("cash, advanced hidden")
-        << false << "现金" << "datDate cboKind cboSubKind txtMoney cboPaymode txtNote cboRepeat btnSaveQuit";
+        << false << "现金" << "datDate cboKind cboSubKind txtMoney cboPaymode txtNote btnSaveQuit";
 }
 
 void TestEntryDialog::enterWalksBoxToBoxToTheSaveButton()

@@ -413,8 +413,11 @@ void TestUndo::statusOfAnUndoGoesWithTheNextChange()
     } else {
         seedLedger(w.get(), "2026-12-06", "7");
     }
-    // The undone step can no longer be redone: the words about it go too.
-    QCOMPARE(pane(w.get(), "panMessage"), QString());
+    // The undone step can no longer be redone: the words about it go too (the
+    // entry dialog's first-time hint may take the pane instead).
+    const QString left = pane(w.get(), "panMessage");
+    QVERIFY2(!left.contains(QStringLiteral("已撤销")) && !left.contains(QStringLiteral("已重做")), qPrintable(left));
+    if (!throughDialog) QCOMPARE(left, QString());
     QVERIFY(!w->historyCommands()->actRedoRecord->isEnabled());
 }
 
