@@ -3,6 +3,7 @@
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/VeloraError.h"
+#include "widgets/FormHelpers.h"
 #include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 
@@ -58,12 +59,8 @@ TfrmBalanceHistory::TfrmBalanceHistory(TMoney &trans, TMoney &ledger, const Acco
     middle->addWidget(grdBalance, 1);
     outer->addLayout(middle, 1);
 
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnClose);
-    outer->addLayout(bottom);
+    btnClose = NamedButton(QStringLiteral("关闭"), "btnClose", this);
+    outer->addLayout(RightButtonRow({btnClose}));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
     const int at = cboAccount->findText(account);

@@ -4,6 +4,7 @@
 #include "money/SerialDate.h"
 #include "settings/VeloraError.h"
 #include "widgets/DateBox.h"
+#include "widgets/FormHelpers.h"
 #include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
 #include "widgets/NumberBox.h"
@@ -73,12 +74,8 @@ TfrmReconcile::TfrmReconcile(TMoney &trans, TMoney &ledger, const AccountRule &r
     outer->addWidget(BuddyLabel(QStringLiteral("上次对账以后的记录："), lstMovements, this));
     outer->addWidget(lstMovements, 1);
 
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnClose);
-    outer->addLayout(bottom);
+    btnClose = NamedButton(QStringLiteral("关闭"), "btnClose", this);
+    outer->addLayout(RightButtonRow({btnClose}));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCompare, &QPushButton::clicked, this, &TfrmReconcile::Compare);
     connect(cboAccount, &QComboBox::currentIndexChanged, this, &TfrmReconcile::showLastCheck);
