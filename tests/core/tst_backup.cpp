@@ -38,6 +38,7 @@ private slots:
     void lostLedgerIsRecognised_data();
     void lostLedgerIsRecognised();
     void vanishedLedgerKeepsLastBackupWithRecords();
+    void damagedBackupProtectsNothing();
     void verifyFilesFindsChangedBytes();
     void secondFolderGetsCheckedCopies();
     void missingSecondFolderDoesNotFailTheBackup();
@@ -549,6 +550,39 @@ void TestBackup::vanishedLedgerKeepsLastBackupWithRecords()
     QVERIFY(all.last().holdsRecords());
     QVERIFY(!all.first().holdsLedger());
     QCOMPARE(all.first().records, -1);
+}
+
+// The newest backup with records was damaged on disk after it was made: when
+// the ledger then vanishes, rotation keeps the older sound one with records
+// instead of trusting the damaged one.
+void TestBackup::damagedBackupProtectsNothing()
+{
+    Ledger l(30);
+    LedgerBackup backup(l.folder);
+    const QDate first(2026, 1, 1);
+    Clock::set(evening(first));
+    QVERIFY(backup.makeDailyBackup());
+    l.addRows("shouzhi", 10, 100);
+    Clock::set(evening(first.addDays(1)));
+    QVERIFY(backup.makeDailyBackup());
+    const BackupInfo damaged = backup.list().first();
+    QCOMPARE(damaged.records, 42);
+    {
+        QFile f(damaged.folder + "lumb.sqlite");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write("\xff\xff\xff\xff");
+    }
+    QVERIFY(QFile::remove(l.folder + "lumb.sqlite"));
+    for (int i = 2; i < 60; ++i) {
+        Clock::set(evening(first.addDays(i)));
+        QVERIFY(backup.makeDailyBackup());
+    }
+    const QList<BackupInfo> all = backup.list();
+    QCOMPARE(all.last().made.date(), first);
+    QCOMPARE(all.last().records, 32);
+    QVERIFY(LedgerBackup::verifyFiles(all.last()).isEmpty());
+    for (const BackupInfo &b : all) QVERIFY2(b.name != damaged.name, "the damaged backup was kept as the one with records");
 }
 
 void TestBackup::verifyFilesFindsChangedBytes()

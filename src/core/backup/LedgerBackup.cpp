@@ -234,6 +234,12 @@ void writeManifest(const QString &folder, const BackupInfo &b)
     m.save(folder + kManifest);
 }
 
+// A backup's files still match the checksums of its manifest.
+bool filesMatch(const BackupInfo &b)
+{
+    return LedgerBackup::verifyFiles(b).isEmpty();
+}
+
 } // namespace
 
 bool BackupInfo::holdsLedger() const { return files.contains(kDatabase); }
@@ -430,7 +436,8 @@ QString LedgerBackup::copyToSecondFolder(const BackupInfo &made)
         return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, cause);
     }
     const qint64 now = ledgerRecords(databasePath());
-    for (const BackupInfo &b : rotationVictims(backupsIn(target, true), now)) QDir(b.folder).removeRecursively();
+    for (const BackupInfo &b : rotationVictims(backupsIn(target, true), now, filesMatch))
+        QDir(b.folder).removeRecursively();
     syncFolder(target);
     return {};
 }
@@ -590,7 +597,8 @@ BackupInfo LedgerBackup::restore(const BackupInfo &backup, const BackupProgress 
     return kept;
 }
 
-QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords)
+QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords,
+                                                const std::function<bool(const BackupInfo &)> &sound)
 {
     QList<BackupInfo> sorted = all;
     std::sort(sorted.begin(), sorted.end(), [](const BackupInfo &a, const BackupInfo &b) {
@@ -633,14 +641,18 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all, qi
     // the wrong copy) never takes the last backups that hold them along: the
     // newest with records while the ledger holds none, and the newest holding
     // far more than the ledger now does.
+    // A damaged copy is passed over: it would protect nothing. The check
+    // reads files only in this rare case, never in an ordinary rotation.
     if (ledgerRecords >= 0) {
+        const auto isSound = [&](const BackupInfo &b) { return !sound || sound(b); };
         for (const BackupInfo &b : sorted)
-            if (b.verified && b.holdsRecords() && ledgerRecords == 0) {
+            if (b.verified && b.holdsRecords() && ledgerRecords == 0 && isSound(b)) {
                 keep.insert(b.name);
                 break;
             }
         for (const BackupInfo &b : sorted)
-            if (b.verified && b.holdsLedger() && b.records >= kFewRecords && b.records > kShrinkFactor * ledgerRecords) {
+            if (b.verified && b.holdsLedger() && b.records >= kFewRecords && b.records > kShrinkFactor * ledgerRecords &&
+                isSound(b)) {
                 keep.insert(b.name);
                 break;
             }
@@ -659,7 +671,7 @@ QList<BackupInfo> LedgerBackup::rotationVictims(const QList<BackupInfo> &all, qi
 void LedgerBackup::rotate()
 {
     const qint64 now = ledgerRecords(databasePath());
-    for (const BackupInfo &b : rotationVictims(list(), now)) QDir(b.folder).removeRecursively();
+    for (const BackupInfo &b : rotationVictims(list(), now, filesMatch)) QDir(b.folder).removeRecursively();
     syncFolder(backupFolder());
 }
 

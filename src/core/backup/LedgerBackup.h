@@ -110,8 +110,11 @@ public:
     /// the newest backup with records while the ledger holds none, and the
     /// newest backup holding at least kFewRecords records and more than
     /// kShrinkFactor times the ledger's records (a ledger that suddenly holds
-    /// far fewer), as long as that holds.
-    static QList<BackupInfo> rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords = -1);
+    /// far fewer), as long as that holds. `sound`, when given, is asked of
+    /// those two before they are chosen: a backup whose files no longer match
+    /// their checksums protects nothing, so the next older one is kept instead.
+    static QList<BackupInfo> rotationVictims(const QList<BackupInfo> &all, qint64 ledgerRecords = -1,
+                                             const std::function<bool(const BackupInfo &)> &sound = {});
     static constexpr qint64 kFewRecords = 20;
     static constexpr qint64 kShrinkFactor = 2;
     /// Removes what rotation does not keep.
