@@ -138,12 +138,20 @@ private slots:
         QTest::newRow("text named by every cell")
             << workbook(rows, "<si><t>" + QByteArray(20000, 'x') + "</t></si>")
             << withLimits([](BillLimits &l) { l.maxCellBytes = 4 * 1024 * 1024; }) << QStringLiteral("MB 文字");
-        // Shared strings: many empty ones cost their entries too.
+        // Shared strings: many empty ones cost their entries too (24 bytes
+        // each, 720 KB in all) ...
         QByteArray many;
-        for (int i = 0; i < 20000; ++i) many += "<si><t/></si>";
+        for (int i = 0; i < 30000; ++i) many += "<si><t/></si>";
         QTest::newRow("shared strings") << workbook(sheetRow(1, kWeChatHeader.split(u',')), many)
                                         << withLimits([](BillLimits &l) { l.maxSharedStringBytes = 512 * 1024; })
                                         << QStringLiteral("共享文本");
+        // ... and a one-letter string holds a heap block of 32 bytes besides
+        // its entry: 10 000 of them take about 560 KB, not the 20 KB of their letters.
+        QByteArray letters;
+        for (int i = 0; i < 10000; ++i) letters += "<si><t>x</t></si>";
+        QTest::newRow("short shared strings") << workbook(sheetRow(1, kWeChatHeader.split(u',')), letters)
+                                              << withLimits([](BillLimits &l) { l.maxSharedStringBytes = 512 * 1024; })
+                                              << QStringLiteral("共享文本");
         QTest::newRow("workbook part") << wideWorkbook(1, 20000)
                                        << withLimits([](BillLimits &l) { l.maxPartBytes = 256 * 1024; })
                                        << QStringLiteral("解压后超过");

@@ -26,7 +26,9 @@ struct BillLimits {
     qint64 maxCells = 4000000;
     /// Text kept in those cells, in bytes of memory (two per character).
     qint64 maxCellBytes = 256LL * 1024 * 1024;
-    /// A workbook's shared strings, in bytes of memory: two per character
-    /// and 32 for each string (an empty string still costs its entry).
+    /// A workbook's shared strings, in bytes of memory as the heap holds
+    /// them: two per character with each string's block header and the
+    /// allocator's rounding, and the list's slot of every string (an empty
+    /// string still costs its slot).
     qint64 maxSharedStringBytes = 64LL * 1024 * 1024;
 };

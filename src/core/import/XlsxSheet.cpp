@@ -106,6 +106,16 @@ bool readPart(QuaZip &zip, const QString &name, qint64 limit, bool required, QSt
     return true;
 }
 
+// What one kept shared string costs on the heap: its characters (two bytes
+// each, and the terminator), the block's header and the allocator's rounding.
+// An empty string holds no block.
+qint64 SharedStringCost(const QString &text)
+{
+    if (text.isEmpty()) return 0;
+    const qint64 block = 16 + 2 * (qint64(text.capacity()) + 1);
+    return (block + 8 + 15) / 16 * 16; // malloc's header, rounded to 16 bytes
+}
+
 // The text of an <si> or <is> element: its <t> and the <t> of its runs.
 QString stringItem(QXmlStreamReader &xml)
 {
@@ -184,9 +194,13 @@ XlsxRead ReadXlsxFirstSheet(const QByteArray &bytes, const BillLimits &limits,
                       while (!xml.atEnd()) {
                           xml.readNext();
                           if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                              shared << stringItem(xml);
-                              sharedBytes += 32 + 2 * shared.last().size();
-                              if (sharedBytes > limits.maxSharedStringBytes) {
+                              QString text = stringItem(xml);
+                              text.squeeze();
+                              sharedBytes += SharedStringCost(text);
+                              shared << std::move(text);
+                              // The list's own slots, spare ones included, count too.
+                              if (sharedBytes + qint64(shared.capacity()) * qint64(sizeof(QString)) >
+                                  limits.maxSharedStringBytes) {
                                   out.error = QStringLiteral("账单太大：表格的共享文本超过 %1 MB（读到第 %2 个）。")
                                                   .arg(limits.maxSharedStringBytes / (1024 * 1024))
                                                   .arg(shared.size());
