@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev util-linux
   poppler-utils sqlite3
+  syncthing libsodium-dev
   qt6-translations-l10n
 )
 

@@ -1,0 +1,81 @@
+#pragma once
+#include "StoreFixture.h"
+#include "store/SqliteDb.h"
+#include "store/TMoney.h"
+#include "sync/SyncFolder.h"
+#include "sync/SyncLedger.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+/// One computer of a family for sync tests: its user folder with the ledger
+/// and the sync folder as that computer sees it (a copy the test delivers
+/// files into, or one a real sync engine keeps).
+struct SyncComputer {
+    QString name;
+    QString user;
+    QString sync;
+    std::unique_ptr<TMoney> store;
+    std::shared_ptr<SqliteDb> db;
+    std::shared_ptr<SyncLedger> ledger;
+    std::unique_ptr<SyncFolder> folder;
+
+    SyncComputer(const QString &root, const QString &n, const QString &configDir, const QString &syncFolder = {}) : name(n)
+    {
+        user = root + u'/' + n + QStringLiteral("/user/");
+        sync = syncFolder.isEmpty() ? root + u'/' + n + QStringLiteral("/sync") : syncFolder;
+        QDir().mkpath(user);
+        QDir().mkpath(sync);
+        QFile::copy(configDir + QStringLiteral("db.ini"), user + QStringLiteral("db.ini"));
+        QFile::copy(configDir + QStringLiteral("list.ini"), user + QStringLiteral("list.ini"));
+        QFile::setPermissions(user + QStringLiteral("list.ini"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ~SyncComputer() { close(); }
+    QString ledgerPath() const { return user + QStringLiteral("lumb.sqlite"); }
+    void open()
+    {
+        store = std::make_unique<TMoney>();
+        store->Open(user, QStringLiteral("shouzhi"));
+        db = store->SharedConnection();
+        ledger = SyncLedger::Attach(db);
+        if (ledger->name().isEmpty()) ledger->setName(name);
+        folder = std::make_unique<SyncFolder>(db, *ledger, sync);
+    }
+    void close()
+    {
+        folder.reset();
+        if (ledger) ledger->detach();
+        ledger.reset();
+        db.reset();
+        store.reset();
+    }
+    /// Joins the family ledger its sync folder offers.
+    void join()
+    {
+        const SyncFolder::Offer offer = SyncFolder::FindFamilyLedger(sync);
+        QVERIFY(offer.valid);
+        SyncFolder::Join(sync, offer, ledgerPath(), name);
+        open();
+    }
+    void add(const QString &subkind, const QString &money, const QString &note = {})
+    {
+        StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);
+    }
+    /// The ledger's records as text, in id order.
+    QStringList rows() const
+    {
+        QStringList out;
+        QStringList cols;
+        db->query(SqlClause::Raw(QStringLiteral("PRAGMA table_info(shouzhi)")), [&](sqlite3_stmt *s) {
+            cols << QStringLiteral("quote(%1)").arg(QuoteIdent(SqliteDb::columnValue(s, 1).toString()));
+        });
+        db->query(SqlClause::Raw(QStringLiteral("SELECT %1 FROM shouzhi ORDER BY id").arg(cols.join(QStringLiteral("||'|'||")))),
+                  [&](sqlite3_stmt *s) { out << SqliteDb::columnValue(s, 0).toString(); });
+        return out;
+    }
+};
