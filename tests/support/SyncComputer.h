@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
@@ -65,6 +66,29 @@ struct SyncComputer {
     void add(const QString &subkind, const QString &money, const QString &note = {})
     {
         StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);
+    }
+    /// Makes this computer's copy of the sync folder hold every file of
+    /// `from`'s copy that differs (what the sync engine does), except its own subfolder.
+    void receiveFrom(const SyncComputer &from) const
+    {
+        QDirIterator it(from.sync, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = QDir(from.sync).relativeFilePath(path);
+            if (ledger && rel.startsWith(ledger->nodeHex())) continue;
+            const QString target = sync + u'/' + rel;
+            const QByteArray bytes = ReadAll(path);
+            if (ReadAll(target) == bytes) continue;
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+    }
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     /// The ledger's records as text, in id order.
     QStringList rows() const

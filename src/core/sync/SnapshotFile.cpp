@@ -56,8 +56,22 @@ bool parseHeader(QFile &f, SnapshotFile &out, qint64 &size)
 }
 } // namespace
 
-void SnapshotFile::write(const QString &databaseCopy, const QString &target) const
+void SnapshotFile::write(const QString &databaseCopy, const QString &target, const SyncCrypto &crypto) const
 {
+    if (crypto.state() != SyncCrypto::State::Plain) {
+        // The ledger's bytes sealed first, then written as the body.
+        const QString sealed = databaseCopy + QStringLiteral(".sealed");
+        QString why;
+        if (!crypto.sealFile(databaseCopy, sealed, &why)) throw VeloraError(why);
+        try {
+            write(sealed, target);
+        } catch (...) {
+            QFile::remove(sealed);
+            throw;
+        }
+        QFile::remove(sealed);
+        return;
+    }
     QFile in(databaseCopy);
     if (!in.open(QIODevice::ReadOnly)) throw VeloraError(QStringLiteral("Unable to read %1").arg(databaseCopy));
     QByteArray start = kMagic;
@@ -89,7 +103,7 @@ bool SnapshotFile::readHeader(const QString &path, SnapshotFile &out)
     return f.open(QIODevice::ReadOnly) && parseHeader(f, out, size) && f.size() == f.pos() + size + kHashSize;
 }
 
-bool SnapshotFile::extract(const QString &path, const QString &databaseOut, QString *why)
+bool SnapshotFile::extract(const QString &path, const QString &databaseOut, QString *why, const SyncCrypto &crypto)
 {
     auto fail = [why](const QString &text) {
         if (why) *why = text;
@@ -119,7 +133,7 @@ bool SnapshotFile::extract(const QString &path, const QString &databaseOut, QStr
         QFile::remove(databaseOut);
         return fail(QStringLiteral("校验和不符"));
     }
-    return true;
+    return crypto.openFileInPlace(databaseOut, why);
 }
 
 QString SnapshotFile::FileName(qint64 hlc) { return QStringLiteral("snapshot-%1.vsnap").arg(hlc, 16, 16, QLatin1Char('0')); }

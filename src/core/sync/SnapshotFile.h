@@ -1,4 +1,6 @@
 #pragma once
+#include "SyncCrypto.h"
+
 #include <QMap>
 #include <QString>
 
@@ -17,13 +19,16 @@ struct SnapshotFile {
     QString path;                    ///< where it was read from
 
     /// Writes `databaseCopy` (a closed SQLite file) as a snapshot at `target`,
-    /// beside and renamed. Throws VeloraError when the folder refuses.
-    void write(const QString &databaseCopy, const QString &target) const;
+    /// beside and renamed; with a passphrase the ledger's bytes are sealed
+    /// (the header stays readable for the join question). Throws VeloraError
+    /// when the folder refuses or the passphrase is missing.
+    void write(const QString &databaseCopy, const QString &target, const SyncCrypto &crypto = {}) const;
     /// Reads the header only (cheap, for the join question).
     static bool readHeader(const QString &path, SnapshotFile &out);
     /// Checks the whole file against its checksum and writes the ledger's
-    /// bytes to `databaseOut`; false (with `why`) when it is damaged.
-    static bool extract(const QString &path, const QString &databaseOut, QString *why);
+    /// bytes to `databaseOut`, opened with the passphrase's key when sealed;
+    /// false (with `why`) when it is damaged or fails authentication.
+    static bool extract(const QString &path, const QString &databaseOut, QString *why, const SyncCrypto &crypto = {});
     static QString FileName(qint64 hlc);
     static bool IsSnapshotName(const QString &name);
 };

@@ -73,6 +73,7 @@ QByteArray readFile(const QString &path)
 SyncFolder::SyncFolder(std::shared_ptr<SqliteDb> db, SyncLedger &ledger, const QString &folder)
     : m_db(std::move(db)), m_ledger(ledger), m_folder(QDir::cleanPath(folder))
 {
+    m_crypto = SyncCrypto::ForUser(userFolder(), m_folder);
 }
 
 QString SyncFolder::userFolder() const { return QFileInfo(m_db->path()).absolutePath() + u'/'; }
@@ -116,7 +117,7 @@ int SyncFolder::exportOutbox()
         const QString path = ownFolder() + u'/' + ChangeFile::FileName(e.seq);
         QString error;
         // Written beside and renamed: the folder never holds half of it.
-        if (!AtomicFile::replace(path, f.encode(), &error))
+        if (!AtomicFile::replace(path, m_crypto.seal(f.encode()), &error))
             throw VeloraError(QStringLiteral("Unable to write to %1").arg(path));
         // Killed here, the file is written again the same next time.
         m_db->exec(SyncSql(QStringLiteral("DELETE FROM velora_sync_outbox WHERE seq=?"), {qlonglong(e.seq)}));
@@ -132,7 +133,8 @@ bool SyncFolder::applyFile(quint64 node, const QString &path, Result &r)
 {
     ChangeFile file;
     QString why;
-    if (!ChangeFile::decode(readFile(path), file, &why) || file.node != node ||
+    QByteArray bytes;
+    if (!m_crypto.open(readFile(path), bytes, &why) || !ChangeFile::decode(bytes, file, &why) || file.node != node ||
         file.seq != ChangeFile::SeqOfName(QFileInfo(path).fileName())) {
         // Still arriving, or damaged: tried again at the next look.
         ++r.held;
@@ -238,7 +240,7 @@ QString SyncFolder::writeSnapshot()
     }
     const QString target = ownFolder() + u'/' + SnapshotFile::FileName(snap.hlc);
     try {
-        snap.write(copy, target);
+        snap.write(copy, target, m_crypto);
     } catch (...) {
         QFile::remove(copy);
         throw;
@@ -327,9 +329,11 @@ SyncFolder::Offer SyncFolder::FindFamilyLedger(const QString &folder)
 void SyncFolder::Join(const QString &folder, const Offer &offer, const QString &ledgerPath, const QString &computerName)
 {
     if (!offer.valid) throw VeloraError(QStringLiteral("同步文件夹中没有可以加入的账本。"));
+    const SyncCrypto crypto = SyncCrypto::ForUser(QFileInfo(ledgerPath).absolutePath(), folder);
+    if (crypto.state() == SyncCrypto::State::Missing) throw VeloraError(SyncCrypto::MissingText());
     const QString temp = ledgerPath + QStringLiteral(".join-tmp");
     QString why;
-    if (!SnapshotFile::extract(offer.snapshot.path, temp, &why))
+    if (!SnapshotFile::extract(offer.snapshot.path, temp, &why, crypto))
         throw VeloraError(QStringLiteral("同步文件夹中的账本 %1 已损坏（%2），没有加入。").arg(QDir::toNativeSeparators(offer.snapshot.path), why));
     {
         SqliteDb db(temp, SqliteDb::Mode::Existing);

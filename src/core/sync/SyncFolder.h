@@ -1,5 +1,6 @@
 #pragma once
 #include "SnapshotFile.h"
+#include "SyncCrypto.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,4 +77,5 @@ private:
     std::shared_ptr<SqliteDb> m_db;
     SyncLedger &m_ledger;
     QString m_folder;
+    SyncCrypto m_crypto; ///< the folder's passphrase key, when it has one
 };
