@@ -4,6 +4,7 @@
 #include "store/History.h"
 #include "store/SqliteDb.h"
 #include "sync/SyncConflicts.h"
+#include "sync/SyncCrypto.h"
 #include "sync/SyncLedger.h"
 #include "sync/SyncSession.h"
 #include "widgets/LabelBuddy.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSysInfo>
 #include <QTreeWidget>
@@ -61,6 +63,21 @@ TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QStrin
     nameRow->addWidget(btnSyncNow);
     layout->addLayout(nameRow);
 
+    auto *passRow = new QHBoxLayout;
+    edtPassphrase = new QLineEdit(this);
+    edtPassphrase->setObjectName(QStringLiteral("edtPassphrase"));
+    edtPassphrase->setEchoMode(QLineEdit::Password);
+    edtPassphrase->setMaxLength(200);
+    edtPassphrase->setToolTip(QStringLiteral("文件夹在网盘上时，可设口令：写入同步文件夹的每个文件都加密。"
+                                             "在选择一个新的空文件夹之前填写；家里其他电脑加入时输入同一口令。不加密则留空。"));
+    passRow->addWidget(BuddyLabel(QStringLiteral("口令(&P)："), edtPassphrase, this));
+    passRow->addWidget(edtPassphrase, 1);
+    btnPassphrase = new QPushButton(QStringLiteral("使用口令"), this);
+    btnPassphrase->setObjectName(QStringLiteral("btnPassphrase"));
+    btnPassphrase->setAccessibleName(QStringLiteral("使用输入的口令"));
+    passRow->addWidget(btnPassphrase);
+    layout->addLayout(passRow);
+
     lblState = new QLabel(this);
     lblState->setObjectName(QStringLiteral("lblState"));
     lblState->setWordWrap(true);
@@ -93,6 +110,7 @@ TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QStrin
         if (Messages::question(this, QStringLiteral("停止同步后，本机的更改不再送往其他电脑，其他电脑的更改也不再送来。停止吗？"))) StopSync();
     });
     connect(btnSyncNow, &QPushButton::clicked, this, &TfrmSync::SyncNow);
+    connect(btnPassphrase, &QPushButton::clicked, this, &TfrmSync::UsePassphrase);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmSync::RestoreSelected);
     connect(lstConflicts, &QTreeWidget::itemActivated, this, [this] { RestoreSelected(); });
     connect(lstConflicts, &QTreeWidget::currentItemChanged, this, [this] { updateState(); });
@@ -144,6 +162,7 @@ bool TfrmSync::ChooseFolder(const QString &chosen)
         return false;
     }
     try {
+        if (!preparePassphrase(folder)) return false;
         const SyncSession::JoinCheck c = SyncSession::Check(m_ledger, folder);
         if (c.familyThere && !c.member) {
             bool keep = false;
@@ -217,4 +236,60 @@ void TfrmSync::StopSync()
     lblState->setText(QStringLiteral("已停止同步。本机的账本保持原样。"));
     RefreshConflicts();
     updateState();
+}
+
+bool TfrmSync::preparePassphrase(const QString &folder)
+{
+    const QString typed = edtPassphrase->text();
+    auto refuse = [this](const QString &text) {
+        Messages::warning(this, text);
+        edtPassphrase->setFocus();
+        edtPassphrase->selectAll();
+        return false;
+    };
+    if (SyncCrypto::FolderLocked(folder)) {
+        if (SyncCrypto::ForUser(m_user, folder).keyed() && typed.isEmpty()) return true;
+        if (typed.isEmpty())
+            return refuse(QStringLiteral("这个同步文件夹设了口令。请先在“口令”框中输入家里设定的口令，再按“使用口令”或选择文件夹。"));
+        QString why;
+        const SyncCrypto crypto = SyncCrypto::Unlock(folder, typed, &why);
+        if (!crypto.keyed()) return refuse(why);
+        crypto.remember(m_user);
+        edtPassphrase->clear();
+        return true;
+    }
+    if (typed.isEmpty()) return true;
+    // A passphrase is set on a new folder only: the files already there
+    // would stay readable, and other computers would not know to ask for it.
+    const bool hasFiles = !QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot).filter(
+                                                      QRegularExpression(QStringLiteral("^[0-9a-f]{16}$"))).isEmpty();
+    if (hasFiles)
+        return refuse(QStringLiteral("这个同步文件夹里已有未加密的账本文件，不能再设口令。要加密，请换一个新的空文件夹，并在选择它之前填好口令。"));
+    if (!Messages::question(this, QStringLiteral("将为这个同步文件夹设口令，写入其中的每个文件都会加密。"
+                                                 "家里其他电脑加入时要输入同一口令；口令本身不保存在任何地方，忘记了就无法再加入。设定吗？")))
+        return false;
+    SyncCrypto::Lock(folder, typed).remember(m_user);
+    edtPassphrase->clear();
+    return true;
+}
+
+bool TfrmSync::UsePassphrase()
+{
+    const QString folder = SyncSession::FolderSetting(m_user);
+    if (folder.isEmpty()) {
+        if (!edtPassphrase->text().isEmpty())
+            Messages::information(this, QStringLiteral("口令在选择同步文件夹时生效：请按“选择…”选一个文件夹。"));
+        btnChooseFolder->setFocus();
+        return false;
+    }
+    try {
+        if (!preparePassphrase(folder)) return false;
+    } catch (const VeloraError &e) {
+        Messages::error(this, e.message());
+        return false;
+    }
+    // The folder's files are read and written with the key from now on.
+    m_session.start();
+    lblState->setText(QStringLiteral("口令正确，已开始使用。"));
+    return SyncNow();
 }

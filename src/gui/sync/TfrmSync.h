@@ -26,11 +26,15 @@ public:
     bool RestoreSelected();
     /// Stops sharing this ledger (the folder setting is cleared).
     void StopSync();
+    /// 使用口令: the passphrase typed for the chosen folder (joining one
+    /// that has a passphrase, after a wrong one or a new key); false when
+    /// it was wrong or none is typed (the message shown).
+    bool UsePassphrase();
     void RefreshConflicts();
 
-    QLineEdit *edtFolder = nullptr, *edtComputerName = nullptr;
+    QLineEdit *edtFolder = nullptr, *edtComputerName = nullptr, *edtPassphrase = nullptr;
     QPushButton *btnChooseFolder = nullptr, *btnSyncNow = nullptr, *btnStopSync = nullptr, *btnRestore = nullptr,
-                *btnClose = nullptr;
+                *btnClose = nullptr, *btnPassphrase = nullptr;
     QLabel *lblState = nullptr;
     QTreeWidget *lstConflicts = nullptr;
 
@@ -40,6 +44,10 @@ signals:
 
 private:
     void updateState();
+    /// Makes this computer hold the key of `folder` when it has a
+    /// passphrase, or gives a new (empty) folder the passphrase typed; false
+    /// when the passphrase is wrong, missing or cannot be set (said).
+    bool preparePassphrase(const QString &folder);
     SyncSession &m_session;
     QString m_user, m_ledger;
 };
