@@ -18,7 +18,11 @@
 class TestBackup : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Clock::reset(); }
+    void cleanup()
+    {
+        Clock::reset();
+        LedgerBackup::setComputerName({});
+    }
     void backupHoldsVerifiedCopies();
     void dailyBackupOncePerDay();
     void rotationKeepsSevenDailyAndFourWeekly();
@@ -42,6 +46,8 @@ private slots:
     void verifyFilesFindsChangedBytes();
     void secondFolderGetsCheckedCopies();
     void missingSecondFolderDoesNotFailTheBackup();
+    void twoComputersShareOneSecondFolder();
+    void existingBackupsCopiedWhenFolderNamed();
 };
 
 namespace {
@@ -617,7 +623,8 @@ void TestBackup::secondFolderGetsCheckedCopies()
     Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 0)));
     const BackupInfo made = backup.makeBackup("manual");
     QCOMPARE(backup.secondCopyProblem(), QString());
-    const QString copy = stick.path() + "/velora-" + QDir(l.folder).dirName() + "/" + made.name + "/";
+    const QString copy =
+        stick.path() + "/velora-" + QDir(l.folder).dirName() + "-" + LedgerBackup::computerName() + "/" + made.name + "/";
     QCOMPARE(backup.secondBackupFolder() + made.name + "/", copy);
     for (const QString &name : made.files.keys()) QCOMPARE(bytesOf(copy + name), bytesOf(made.folder + name));
     QVERIFY(QFileInfo::exists(copy + "backup.ini"));
@@ -665,6 +672,137 @@ void TestBackup::missingSecondFolderDoesNotFailTheBackup()
     backup.makeBackup("manual");
     QCOMPARE(backup.secondCopyProblem(), QString());
     QCOMPARE(backup.listAll().size(), 3);
+}
+
+// Two computers, each with its own user1, name the same NAS folder: each
+// keeps and rotates its own copies there, neither removes the other's, and a
+// copy in the folder's former shared place is still listed and never rotated.
+void TestBackup::twoComputersShareOneSecondFolder()
+{
+    Ledger study(40), lounge(10);
+    QTemporaryDir nas;
+    LedgerBackup a(study.folder), b(lounge.folder);
+    a.setSecondFolder(nas.path());
+    b.setSecondFolder(nas.path());
+
+    // A copy made before copies were kept per computer.
+    LedgerBackup::setComputerName("书房 PC");
+    Clock::set(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    const BackupInfo old = a.makeBackup("manual");
+    const QString shared = a.sharedSecondBackupFolder();
+    QCOMPARE(shared, nas.path() + "/velora-user1/");
+    QVERIFY(QDir().rename(a.secondBackupFolder(), shared));
+
+    for (int i = 0; i < 7; ++i) {
+        LedgerBackup::setComputerName("书房 PC");
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, i)));
+        a.makeBackup("manual");
+        QCOMPARE(a.secondCopyProblem(), QString());
+        LedgerBackup::setComputerName("客厅:笔记本");
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(10, i)));
+        b.makeBackup("manual");
+        QCOMPARE(b.secondCopyProblem(), QString());
+    }
+    QCOMPARE(QDir(nas.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"velora-user1", "velora-user1-书房_PC", "velora-user1-客厅_笔记本"}));
+    struct Seen {
+        int copies = 0;
+        QSet<qint64> records;
+    };
+    auto seen = [&](const QString &folder) {
+        Seen out;
+        for (const QString &name : QDir(nas.path() + "/" + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            ++out.copies;
+            SqliteDb db(nas.path() + "/" + folder + "/" + name + "/lumb.sqlite", SqliteDb::Mode::ReadOnly);
+            out.records << db.scalar(SqlClause::Raw("SELECT count(*) FROM shouzhi")).toLongLong();
+        }
+        return out;
+    };
+    const Seen fromStudy = seen("velora-user1-书房_PC"), fromLounge = seen("velora-user1-客厅_笔记本");
+    QCOMPARE(fromStudy.copies, LedgerBackup::kManualKept);
+    QCOMPARE(fromLounge.copies, LedgerBackup::kManualKept);
+    QCOMPARE(fromStudy.records, QSet<qint64>{40});
+    QCOMPARE(fromLounge.records, QSet<qint64>{10});
+    QCOMPARE(seen("velora-user1").copies, 1); // the shared place is never rotated
+
+    // The study lists its own backups and copies and the old shared copy
+    // without a computer's name; the lounge's copies carry its name.
+    LedgerBackup::setComputerName("书房 PC");
+    const QList<BackupInfo> all = a.listAll();
+    QCOMPARE(all.size(), 3 * LedgerBackup::kManualKept + 1);
+    int own = 0, other = 0, sharedSeen = 0;
+    for (const BackupInfo &x : all) {
+        if (x.computer == "客厅_笔记本") {
+            ++other;
+            QVERIFY(x.secondCopy && x.verified);
+            QCOMPARE(x.records, 12); // with the two goods prices
+        } else if (x.folder.startsWith(shared)) {
+            ++sharedSeen;
+            QCOMPARE(x.name, old.name);
+            QVERIFY(x.computer.isEmpty());
+        } else {
+            ++own;
+            QVERIFY(x.computer.isEmpty());
+            QCOMPARE(x.records, 42);
+        }
+    }
+    QCOMPARE(other, LedgerBackup::kManualKept);
+    QCOMPARE(sharedSeen, 1);
+    QCOMPARE(own, 2 * LedgerBackup::kManualKept);
+}
+
+// Naming a second folder copies the backups made before, each checked; a
+// damaged one is not copied and is named; naming it again copies nothing twice.
+void TestBackup::existingBackupsCopiedWhenFolderNamed()
+{
+    Ledger l(30);
+    LedgerBackup backup(l.folder);
+    QList<BackupInfo> made;
+    for (int day = 10; day <= 13; ++day) {
+        Clock::set(evening(QDate(2026, 3, day)));
+        made << backup.makeBackup(day == 13 ? "manual" : "daily");
+    }
+    {
+        QFile f(made[1].folder + "list.ini");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(2);
+        f.write("#");
+    }
+    QTemporaryDir stick;
+    backup.setSecondFolder(stick.path());
+    QList<qint64> steps;
+    qint64 total = 0;
+    const SecondCopyReport report = backup.copyAllToSecondFolder([&](qint64 done, qint64 all) {
+        steps << done;
+        total = all;
+    });
+    QCOMPARE(report.copied, 3);
+    QCOMPARE(report.present, 0);
+    QCOMPARE(report.problems.size(), 1);
+    QVERIFY2(report.problems[0].startsWith("2026-03-11 21:00:00 的备份没有复制：文件 list.ini 的副本与备份不一致"),
+             qPrintable(report.problems[0]));
+    QVERIFY(steps.size() >= 4);
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+    QCOMPARE(steps.last(), total);
+    const QString copies = backup.secondBackupFolder();
+    QCOMPARE(QDir(copies).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({made[0].name, made[2].name, made[3].name}));
+    for (int i : {0, 2, 3})
+        for (const QString &name : made[i].files.keys())
+            QCOMPARE(bytesOf(copies + made[i].name + "/" + name), bytesOf(made[i].folder + name));
+    for (const BackupInfo &copy : backup.listAll())
+        if (copy.secondCopy) QVERIFY(backup.verify(copy).isEmpty());
+
+    const SecondCopyReport again = backup.copyAllToSecondFolder();
+    QCOMPARE(again.copied, 0);
+    QCOMPARE(again.present, 3);
+    QCOMPARE(again.problems.size(), 1);
+
+    // A folder that is not there: said, nothing copied.
+    backup.setSecondFolder(stick.path() + "/gone");
+    const SecondCopyReport missing = backup.copyAllToSecondFolder();
+    QCOMPARE(missing.copied, 0);
+    QCOMPARE(missing.problems.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -97,6 +97,7 @@ private slots:
     void ledgerOnFullDiskKeepsEveryCommittedRecord();
     void backupOnFullDiskKeepsTheGoodOne();
     void fullSecondFolderDoesNotFailTheBackup();
+    void nearlyFullStickTakesACopyThatFits();
 };
 
 void TestFullDisk::settingsWriteOnFullDiskKeepsFile_data()
@@ -309,6 +310,28 @@ void TestFullDisk::fullSecondFolderDoesNotFailTheBackup()
     QVERIFY2(problem.endsWith("这次的备份只在本机。") && !problem.contains("。。"), qPrintable(problem));
     QCOMPARE(QDir(copies).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{first.name});
     QCOMPARE(snapshot(copies + first.name + "/"), kept);
+}
+
+// The spare room kept on the ledger's own disk is for its settings and
+// records; a stick holds only copies, so a copy that fits with a little room
+// for the file system goes on, on a stick with a couple of MB free.
+void TestFullDisk::nearlyFullStickTakesACopyThatFits()
+{
+    TmpfsMount stick("16m");
+    SKIP_UNLESS_MOUNTED(stick);
+    StoreFixture l;
+    {
+        TMoney store;
+        store.Open(l.folder, "shouzhi");
+        StoreFixture::addLedger(store, "2026-03-14", "支出", "餐饮", "12.5");
+    }
+    LedgerBackup backup(l.folder);
+    backup.setSecondFolder(stick.path);
+    stick.fill(2 * 1024 * 1024);
+    const BackupInfo made = backup.makeBackup("manual");
+    QVERIFY(made.bytes < 1024 * 1024);
+    QCOMPARE(backup.secondCopyProblem(), QString());
+    QVERIFY(QFileInfo::exists(backup.secondBackupFolder() + made.name + "/lumb.sqlite"));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

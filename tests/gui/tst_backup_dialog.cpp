@@ -56,6 +56,7 @@ private slots:
     void backupDamagedSinceTurnsRed();
     void damagedNewestBackupSkippedAtLogin();
     void secondFolderThroughTheWindow();
+    void namingSecondFolderCopiesEarlierBackups();
     void userFilesArePrivate();
     void readOnlyUserFolderSaidAtLogin();
 
@@ -787,6 +788,57 @@ void TestBackupDialog::secondFolderThroughTheWindow()
              QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(stick));
     QCOMPARE(LedgerBackup(w->User.UserFolder).list().size(), 3);
     QCOMPARE(ReadIniString(w->User.MyIni, "backup", "secondfolder", ""), stick);
+}
+
+// A folder typed in (keyboard, no file dialog) gets the backups made before,
+// checked; a copy another computer left there for a user1 of its own is
+// listed under that computer's name and never chosen for the family.
+void TestBackupDialog::namingSecondFolderCopiesEarlierBackups()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn(); // the day's first backup
+    addRecords(w.get(), 3);
+    QTemporaryDir nas;
+    {
+        // The lounge computer's user1, copied there earlier and newer than ours.
+        StoreFixture lounge;
+        {
+            TMoney store;
+            store.Open(lounge.folder, "shouzhi");
+            StoreFixture::addLedger(store, "2026-12-12", "支出", "餐饮", "30");
+        }
+        LedgerBackup other(lounge.folder);
+        other.setSecondFolder(nas.path());
+        LedgerBackup::setComputerName("客厅");
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(20, 0)));
+        other.makeBackup("manual");
+        LedgerBackup::setComputerName({});
+        QCOMPARE(other.secondCopyProblem(), QString());
+    }
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+        QVERIFY(d->BackupNow());
+        auto *edit = Find<QLineEdit>(d, "edtSecondFolder");
+        edit->setFocus();
+        QTest::keyClicks(edit, nas.path());
+        QTest::keyClick(edit, Qt::Key_Return);
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) rows << rowTexts(list, i)[0] + " " + rowTexts(list, i)[5];
+        QCOMPARE(rows, (QStringList{"2026-12-12 20:00:00 第二备份文件夹（客厅 电脑的）",
+                                    "2026-12-12 10:00:00 本机", "2026-12-12 10:00:00 第二备份文件夹",
+                                    "2026-12-12 09:00:00 本机", "2026-12-12 09:00:00 第二备份文件夹"}));
+        QVERIFY2(Find<QLabel>(d, "lblState")->text().endsWith("以前的 2 个备份已经复制过去并检查无误。"),
+                 qPrintable(Find<QLabel>(d, "lblState")->text()));
+        QVERIFY(QTest::qWaitFor([&] { return !d->Checking(); }, 20000));
+        // Ours, the newest of this computer, is the one offered.
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[0], QStringLiteral("2026-12-12 10:00:00"));
+        QCOMPARE(rowTexts(list, list->indexOfTopLevelItem(list->currentItem()))[5], QStringLiteral("本机"));
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QVERIFY(Messages::shown().isEmpty() || Messages::last().kind == Messages::Kind::Information);
+    QCOMPARE(QDir(LedgerBackup(w->User.UserFolder).secondBackupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 // Folders 0700, files 0600, users.ini with the digests 0600; an older

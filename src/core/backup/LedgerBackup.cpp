@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 
@@ -31,8 +32,13 @@ const char *const kMadeFormat = "yyyy-MM-dd HH:mm:ss";
 // Pages copied per step of the online backup (4 MB with the usual pages):
 // small enough for a smooth progress bar, large enough to cost nothing.
 constexpr int kPagesPerStep = 1024;
-// Room left on the disk after a backup, so that settings can still be written.
+// Room left on the ledger's disk after a backup, so that settings and records
+// can still be written there.
 constexpr qint64 kSpareBytes = 8 * 1024 * 1024;
+// Room asked for beyond the bytes of a copy in the second folder: nothing else
+// of ours is written there, only the file system's own rounding of a few
+// files to its clusters (32 KB on a large FAT stick) needs to fit.
+constexpr qint64 kSecondFolderSlack = 256 * 1024;
 // Bytes hashed between two progress reports when backups are checked.
 constexpr qint64 kHashChunk = 4 * 1024 * 1024;
 
@@ -61,14 +67,38 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// Throws when the disk of `folder` has less than `needed` bytes (and a spare) free.
-void checkFreeSpaceIn(const QString &folder, qint64 needed)
+// Throws when the disk of `folder` has less than `needed` bytes and `spare` free.
+void checkFreeSpaceIn(const QString &folder, qint64 needed, qint64 spare)
 {
     QStorageInfo disk(folder);
     disk.refresh();
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed + kSpareBytes)
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed + spare)
         throw VeloraError(QStringLiteral("磁盘空间不足：备份需要约 %1 MB，%2 所在的磁盘只剩 %3 MB。")
-                              .arg(megabytes(needed + kSpareBytes), native(folder), megabytes(disk.bytesAvailable())));
+                              .arg(megabytes(needed + spare), native(folder), megabytes(disk.bytesAvailable())));
+}
+
+// One sentence with its cause inside: the cause's own full stop goes.
+QString causeOf(const VeloraError &e)
+{
+    QString cause = e.message();
+    while (cause.endsWith(u'。')) cause.chop(1);
+    return cause;
+}
+
+QString &computerNameOverride()
+{
+    static QString name;
+    return name;
+}
+
+// A name every file system takes as part of a folder name: letters and digits
+// of any script, '-', '_' and '.', at most 40 characters.
+QString folderSafe(const QString &name)
+{
+    QString out;
+    for (QChar c : name.trimmed()) out += c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' ? c : u'_';
+    while (out.startsWith(u'.')) out.remove(0, 1);
+    return out.left(40);
 }
 
 bool processAlive(qint64 pid)
@@ -261,11 +291,29 @@ void LedgerBackup::setSecondFolder(const QString &folder)
     WriteIniString(m_user + QStringLiteral("my.ini"), QStringLiteral("backup"), kSecondFolderKey, m_second);
 }
 
-QString LedgerBackup::secondBackupFolder() const
+QString LedgerBackup::sharedSecondBackupFolder() const
 {
     if (m_second.isEmpty()) return {};
     return WithTrailingSeparator(QDir::cleanPath(m_second)) + QStringLiteral("velora-") + QDir(m_user).dirName() + u'/';
 }
+
+QString LedgerBackup::secondBackupFolder() const
+{
+    if (m_second.isEmpty()) return {};
+    QString folder = sharedSecondBackupFolder();
+    folder.chop(1);
+    return folder + u'-' + computerName() + u'/';
+}
+
+QString LedgerBackup::computerName()
+{
+    QString name = folderSafe(computerNameOverride());
+    if (name.isEmpty()) name = folderSafe(QSysInfo::machineHostName());
+    if (name.isEmpty()) name = QString::fromLatin1(QSysInfo::machineUniqueId().left(12));
+    return name.isEmpty() ? QStringLiteral("computer") : name;
+}
+
+void LedgerBackup::setComputerName(const QString &name) { computerNameOverride() = name; }
 
 QString LedgerBackup::backupFolder() const { return m_user + QStringLiteral("backup/"); }
 
@@ -282,7 +330,22 @@ QList<BackupInfo> LedgerBackup::list() const { return backupsIn(backupFolder(), 
 QList<BackupInfo> LedgerBackup::listAll() const
 {
     QList<BackupInfo> out = list();
-    out << backupsIn(secondBackupFolder(), true);
+    if (!m_second.isEmpty()) {
+        out << backupsIn(secondBackupFolder(), true) << backupsIn(sharedSecondBackupFolder(), true);
+        // Copies other computers made of a user folder of this name, say after
+        // this computer replaced one whose disk failed: listed with the
+        // computer's name, never rotated here.
+        const QString own = QDir(secondBackupFolder()).dirName();
+        const QString prefix = QDir(sharedSecondBackupFolder()).dirName() + u'-';
+        const QDir second(m_second);
+        for (const QString &name : second.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (name == own) continue;
+            for (BackupInfo b : backupsIn(second.filePath(name) + u'/', true)) {
+                b.computer = name.mid(prefix.size());
+                out << b;
+            }
+        }
+    }
     std::stable_sort(out.begin(), out.end(), [](const BackupInfo &a, const BackupInfo &b) {
         return a.made != b.made ? a.made > b.made : a.name > b.name;
     });
@@ -312,7 +375,7 @@ QString LedgerBackup::finalName(const QString &kind) const
     return name;
 }
 
-void LedgerBackup::checkFreeSpace(qint64 needed) const { checkFreeSpaceIn(backupFolder(), needed); }
+void LedgerBackup::checkFreeSpace(qint64 needed) const { checkFreeSpaceIn(backupFolder(), needed, kSpareBytes); }
 
 QStringList LedgerBackup::verifyDatabaseCopy(const QString &path, const QMap<QString, qint64> &expectedRows)
 {
@@ -402,44 +465,92 @@ BackupInfo LedgerBackup::makeBackup(const QString &kind, const BackupProgress &p
     return made;
 }
 
-QString LedgerBackup::copyToSecondFolder(const BackupInfo &made)
+bool LedgerBackup::copyInto(const QString &target, const BackupInfo &made, const BackupProgress &progress)
 {
-    const QString shown = native(m_second);
-    if (!QFileInfo(m_second).isDir())
-        return QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(shown);
-    const QString target = secondBackupFolder();
     const QString part = target + kPartialPrefix + QStringLiteral("%1-").arg(::getpid()) + made.name + u'/';
     try {
-        if (!QDir().mkpath(target))
-            throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(target)));
+        if (!QDir().mkpath(target)) throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(target)));
         removePartialsIn(target);
-        if (QFileInfo::exists(target + made.name)) return {};
-        checkFreeSpaceIn(target, made.bytes);
-        if (!QDir().mkpath(part)) throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(part)));
+        if (QFileInfo::exists(target + made.name)) return false;
         // Every file and the manifest, each checked against the backup's own after copying.
         QMap<QString, QString> expected = made.files;
         expected.insert(kManifest, fileStamp(made.folder + kManifest));
+        qint64 total = 0, done = 0;
+        for (const QString &stamp : expected) total += stamp.section(u' ', 0, 0).toLongLong();
+        checkFreeSpaceIn(target, total, kSecondFolderSlack);
+        if (!QDir().mkpath(part)) throw VeloraError(QStringLiteral("无法建立文件夹 %1").arg(native(part)));
         for (auto it = expected.begin(); it != expected.end(); ++it) {
             CopyFileBytes(made.folder + it.key(), part + it.key());
             if (it.value().isEmpty() || fileStamp(part + it.key()) != it.value())
                 throw VeloraError(QStringLiteral("文件 %1 的副本与备份不一致").arg(it.key()));
+            done += it.value().section(u' ', 0, 0).toLongLong();
+            if (progress) progress(done, total);
         }
         syncFolder(part);
         if (!QDir().rename(part, target + made.name))
             throw VeloraError(QStringLiteral("无法把备份放进 %1").arg(native(target)));
         syncFolder(target);
-    } catch (const VeloraError &e) {
+    } catch (const VeloraError &) {
         QDir(part).removeRecursively();
-        // One sentence with its cause inside: the cause's own full stop goes.
-        QString cause = e.message();
-        while (cause.endsWith(u'。')) cause.chop(1);
-        return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, cause);
+        throw;
     }
+    return true;
+}
+
+QString LedgerBackup::copyToSecondFolder(const BackupInfo &made)
+{
+    const QString shown = native(m_second);
+    if (!QFileInfo(m_second).isDir())
+        return QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上），这次的备份只在本机。").arg(shown);
+    try {
+        copyInto(secondBackupFolder(), made);
+    } catch (const VeloraError &e) {
+        return QStringLiteral("没有复制到第二备份文件夹 %1：%2。这次的备份只在本机。").arg(shown, causeOf(e));
+    }
+    rotateSecondFolder();
+    return {};
+}
+
+void LedgerBackup::rotateSecondFolder()
+{
+    const QString target = secondBackupFolder();
     const qint64 now = ledgerRecords(databasePath());
     for (const BackupInfo &b : rotationVictims(backupsIn(target, true), now, filesMatch))
         QDir(b.folder).removeRecursively();
     syncFolder(target);
-    return {};
+}
+
+SecondCopyReport LedgerBackup::copyAllToSecondFolder(const BackupProgress &progress)
+{
+    SecondCopyReport report;
+    if (m_second.isEmpty()) return report;
+    if (!QFileInfo(m_second).isDir()) {
+        report.problems << QStringLiteral("第二备份文件夹 %1 不在（U 盘没有插上，或网络文件夹没有连上）").arg(native(m_second));
+        return report;
+    }
+    // Oldest first, so that what rotation keeps there is decided as at home.
+    QList<BackupInfo> todo;
+    for (const BackupInfo &b : list())
+        if (b.verified) todo.prepend(b);
+    qint64 total = 0, before = 0;
+    for (const BackupInfo &b : todo) total += b.bytes;
+    const QString target = secondBackupFolder();
+    for (const BackupInfo &b : todo) {
+        const QString when = b.made.toString(QLatin1String(kMadeFormat));
+        try {
+            // A damaged file never reaches the copy: it fails the check against the manifest.
+            const bool copied = copyInto(target, b, [&](qint64 done, qint64) {
+                if (progress) progress(qMin(total, before + qMin(done, b.bytes)), total);
+            });
+            ++(copied ? report.copied : report.present);
+        } catch (const VeloraError &e) {
+            report.problems << QStringLiteral("%1 的备份没有复制：%2").arg(when, causeOf(e));
+        }
+        before += b.bytes;
+        if (progress) progress(qMin(total, before), total);
+    }
+    rotateSecondFolder();
+    return report;
 }
 
 bool LedgerBackup::makeDailyBackup(const BackupProgress &progress)

@@ -22,6 +22,7 @@ struct BackupInfo {
     QMap<QString, QString> files;    ///< file name → "<size> <sha256>"
     QString note;                    ///< why a copy is not verified
     bool secondCopy = false;         ///< the copy in the second backup folder
+    QString computer;                ///< the other computer whose copy it is; empty: this one's (or unknown)
 
     /// True when the backup holds a copy of the ledger (the day's first
     /// backup of a new user is made before the ledger exists).
@@ -32,6 +33,13 @@ struct BackupInfo {
 
 /// Progress of long work, in bytes or pages done out of a total.
 using BackupProgress = std::function<void(qint64 done, qint64 total)>;
+
+/// What copying the existing backups into a newly named second folder did.
+struct SecondCopyReport {
+    int copied = 0;       ///< backups copied and checked now
+    int present = 0;      ///< backups the folder held already
+    QStringList problems; ///< one line per backup not copied, with why
+};
 
 /// Verified backups of one user's ledger: the database `lumb.sqlite`, copied
 /// with SQLite's online backup, and the user's INI files, into
@@ -68,9 +76,24 @@ public:
     QString secondFolder() const { return m_second; }
     /// Names the second folder (empty: none) and keeps it in my.ini.
     void setSecondFolder(const QString &folder);
-    /// Where this user's copies go inside the second folder:
-    /// <second folder>/velora-<user folder name>/.
+    /// Where this computer's copies of this user's backups go inside the
+    /// second folder: <second folder>/velora-<user folder name>-<computer>/.
+    /// Each computer rotates only its own copies, so two computers naming the
+    /// same NAS folder never remove each other's.
     QString secondBackupFolder() const;
+    /// The folder copies went to before they were kept per computer:
+    /// <second folder>/velora-<user folder name>/. Listed, never rotated.
+    QString sharedSecondBackupFolder() const;
+    /// This computer's name as it appears in the second folder: the host
+    /// name, reduced to characters every file system takes.
+    static QString computerName();
+    /// Uses `name` instead of the host name (empty: the host name again);
+    /// two computers in one test.
+    static void setComputerName(const QString &name);
+    /// Copies every verified backup of the user's own folder that the second
+    /// folder does not hold yet, each checked after copying; for a folder just
+    /// named. The problems say which were not copied and why.
+    SecondCopyReport copyAllToSecondFolder(const BackupProgress &progress = {});
     /// What went wrong with the copy of the last backup into the second
     /// folder (missing, full, unwritable); empty when it was copied or none
     /// is named. The backup itself is good either way.
@@ -149,6 +172,12 @@ private:
     /// renamed, checked after copying) and rotates there; empty when done,
     /// else what went wrong.
     QString copyToSecondFolder(const BackupInfo &made);
+    /// Copies one backup into `target` (written beside and renamed, every file
+    /// checked against the manifest); false when it was there already. Throws
+    /// VeloraError with the cause.
+    static bool copyInto(const QString &target, const BackupInfo &made, const BackupProgress &progress = {});
+    /// Removes what rotation does not keep among this computer's copies.
+    void rotateSecondFolder();
     QString m_user;
     QString m_second;
     QString m_secondProblem;

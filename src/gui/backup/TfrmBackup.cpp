@@ -168,7 +168,9 @@ int TfrmBackup::offered() const
 {
     for (int i = 0; i < m_list.size(); ++i) {
         const BackupInfo &b = m_list[i];
-        if (usable(b) && (m_mode == LostLedger ? b.holdsRecords() : b.holdsLedger())) return i;
+        // Another computer's copies may hold another family member's ledger
+        // of the same user number: chosen only by hand.
+        if (usable(b) && b.computer.isEmpty() && (m_mode == LostLedger ? b.holdsRecords() : b.holdsLedger())) return i;
     }
     return -1;
 }
@@ -211,7 +213,9 @@ void TfrmBackup::Refresh()
         item->setText(1, kindText(b));
         item->setText(2, sizeText(b.bytes));
         item->setText(3, recordsText(b));
-        item->setText(5, b.secondCopy ? QStringLiteral("第二备份文件夹") : QStringLiteral("本机"));
+        item->setText(5, !b.secondCopy          ? QStringLiteral("本机")
+                         : b.computer.isEmpty() ? QStringLiteral("第二备份文件夹")
+                                                : QStringLiteral("第二备份文件夹（%1 电脑的）").arg(b.computer));
         item->setToolTip(5, native(b.folder));
         item->setData(0, Qt::UserRole, b.folder);
         for (int c : {2, 3}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -358,13 +362,30 @@ void TfrmBackup::saveSecondFolder(const QString &folder)
         return;
     }
     edtSecondFolder->setText(m_backup.secondFolder());
+    const bool there = !m_backup.secondFolder().isEmpty() && QFileInfo(m_backup.secondFolder()).isDir();
+    // The backups made so far go there too, each checked after copying.
+    SecondCopyReport copied;
+    if (there) {
+        stopChecks();
+        qint64 bytes = 0;
+        for (const BackupInfo &b : m_backup.list()) bytes += b.bytes;
+        withProgress(this, QStringLiteral("正在把以前的备份复制到第二备份文件夹……"), bytes,
+                     [&](const BackupProgress &p) { copied = m_backup.copyAllToSecondFolder(p); });
+    }
     Refresh();
     if (m_backup.secondFolder().isEmpty())
         say(QStringLiteral("不再复制到第二备份文件夹。"));
-    else if (!QFileInfo(m_backup.secondFolder()).isDir())
+    else if (!there)
         say(QStringLiteral("第二备份文件夹 %1 现在不在；以后每次备份时都会再试。").arg(native(m_backup.secondFolder())));
-    else
-        say(QStringLiteral("以后的每个备份都会复制一份到 %1。").arg(native(m_backup.secondBackupFolder())));
+    else {
+        QString line = QStringLiteral("以后的每个备份都会复制一份到 %1。").arg(native(m_backup.secondBackupFolder()));
+        if (copied.copied > 0) line += QStringLiteral("以前的 %1 个备份已经复制过去并检查无误。").arg(copied.copied);
+        say(line);
+        if (!copied.problems.isEmpty())
+            Messages::warning(this, QStringLiteral("有 %1 个以前的备份没有复制到第二备份文件夹：\r\n%2\r\n\r\n这些备份仍在本机。")
+                                        .arg(copied.problems.size())
+                                        .arg(copied.problems.join(QStringLiteral("\r\n"))));
+    }
 }
 
 bool TfrmBackup::ChooseSecondFolder()
@@ -492,7 +513,7 @@ bool TfrmBackup::AtLogin(const TUser &user, QWidget *parent, const StatusLine &s
     const QString lost = problems.isEmpty() ? LedgerBackup::ledgerLoss(ledger) : QString();
     const Mode mode = problems.isEmpty() ? LostLedger : DamagedLedger;
     auto candidate = [mode](const BackupInfo &b) {
-        return b.verified && (mode == LostLedger ? b.holdsRecords() : b.holdsLedger());
+        return b.verified && b.computer.isEmpty() && (mode == LostLedger ? b.holdsRecords() : b.holdsLedger());
     };
     const QList<BackupInfo> all = problems.isEmpty() && lost.isEmpty() ? QList<BackupInfo>() : backup.listAll();
     if (problems.isEmpty() && !lost.isEmpty() && !std::any_of(all.begin(), all.end(), candidate)) {
