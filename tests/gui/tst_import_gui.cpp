@@ -18,6 +18,7 @@
 #include "views/View.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 
 #include <sqlite3.h>
 
@@ -78,6 +79,21 @@ void importWith(TfrmMain *w, const QString &file, std::function<void(TfrmImport 
     FileDialogs::setNextFileName(file);
     OnModal<TfrmImport>(std::move(action));
     w->Action(QStringLiteral("actFuncImportBill"))->trigger();
+}
+
+// Types `text` as a family does: ASCII keys, and Chinese as an input
+// method's committed text.
+void typeInto(QWidget *target, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(target, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(target, &commit);
+        }
+    }
 }
 
 QString cell(TfrmImport *d, int row, int col) { return d->grdImport->model()->index(row, col).data().toString(); }
@@ -636,6 +652,98 @@ private slots:
             Messages::setNextAnswer(true);
             d->btnClose->click();
         });
+    }
+
+    // An account name the settings file cannot hold as a key of its own ("=",
+    // a leading "[", another account's name in other letter case) typed into
+    // 转出 or 转入 of a transfer line: refused with the reason, then back in
+    // the cell with the text typed; a good name afterwards is taken, imported
+    // and joins the account list.
+    void accountNameRefusedInTheGrid_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("= in 转入") << int(ColTo) << "工行=储蓄" << "中有“=”";
+        QTest::newRow("[ in 转出") << int(ColFrom) << "[现金]" << "“[”";
+    }
+
+    void accountNameRefusedInTheGrid()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        AppendToList(QStringLiteral("Visa卡"), QStringLiteral("trans"), w->User.ListIni, QStringLiteral("fromkind"));
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            QVERIFY(ActivateWindow(d));
+            QTableView *g = d->grdImport;
+            QCOMPARE(cell(d, 5, ColKind), QStringLiteral("转账"));
+            const QString before = cell(d, 5, column);
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(5, column));
+            QTest::keyClick(g, Qt::Key_F2);
+            const QModelIndex at = g->model()->index(5, column);
+            auto *box = qobject_cast<QComboBox *>(g->indexWidget(at));
+            QVERIFY(box && box->isEditable());
+            box->lineEdit()->selectAll();
+            typeInto(box->lineEdit(), typed);
+            const int shown = int(Messages::shown().size());
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(int(Messages::shown().size()), shown + 1);
+            QVERIFY2(Messages::last().text.contains(reason), qPrintable(Messages::last().text));
+            QCOMPARE(cell(d, 5, column), before);
+            // Back in the cell with the text typed, to correct it.
+            QTRY_VERIFY(qobject_cast<QComboBox *>(g->indexWidget(at)));
+            auto *again = qobject_cast<QComboBox *>(g->indexWidget(at));
+            QCOMPARE(again->objectName(), QStringLiteral("cboImportEdit"));
+            QTRY_VERIFY(again->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == again);
+            QCOMPARE(again->currentText(), typed);
+            QCOMPARE(g->currentIndex(), g->model()->index(5, column));
+            again->lineEdit()->selectAll();
+            typeInto(again->lineEdit(), QStringLiteral("招行储蓄卡"));
+            QTest::keyClick(again->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(cell(d, 5, column), QStringLiteral("招行储蓄卡"));
+            QCOMPARE(int(Messages::shown().size()), shown + 1);
+            d->btnImport->click();
+        });
+        const QString field = column == ColFrom ? QStringLiteral("fromkind") : QStringLiteral("tokind");
+        QCOMPARE(w->TransStore.Connection()
+                     .scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM trans WHERE %1='招行储蓄卡'").arg(field)))
+                     .toInt(),
+                 1);
+        const QStringList names = ReadList(w->User.ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+        QVERIFY(names.contains(QStringLiteral("招行储蓄卡")));
+        QVERIFY(!names.contains(typed));
+    }
+
+    // Another account's name in other letter case cannot even be entered by
+    // keyboard: the box completes it to the account the list holds, so the
+    // transfer goes to that account and no second one with the same balance
+    // key appears.
+    void accountInOtherCaseBecomesTheListedOne()
+    {
+        GuiFixture fx;
+        auto w = fx.loggedIn();
+        AppendToList(QStringLiteral("Visa卡"), QStringLiteral("trans"), w->User.ListIni, QStringLiteral("fromkind"));
+        importWith(w.get(), fixture("alipay.csv"), [&](TfrmImport *d) {
+            QVERIFY(ActivateWindow(d));
+            QTableView *g = d->grdImport;
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(5, ColTo));
+            QTest::keyClick(g, Qt::Key_F2);
+            auto *box = qobject_cast<QComboBox *>(g->indexWidget(g->model()->index(5, ColTo)));
+            QVERIFY(box);
+            box->lineEdit()->selectAll();
+            typeInto(box->lineEdit(), QStringLiteral("VISA卡"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(cell(d, 5, ColTo), QStringLiteral("Visa卡"));
+            d->btnImport->click();
+        });
+        const QStringList names = ReadList(w->User.ListIni, QStringLiteral("trans"), QStringLiteral("fromkind"));
+        QCOMPARE(names.count(QStringLiteral("Visa卡")), 1);
+        QVERIFY(!names.contains(QStringLiteral("VISA卡")));
     }
 
     // A line corrected by hand and imported is found again on the next import

@@ -371,8 +371,18 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &idx) const override
     {
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
-            if (box->currentText() != idx.data(Qt::EditRole).toString())
-                model->setData(idx, box->currentText(), Qt::EditRole);
+            const QString text = box->currentText();
+            if (text == idx.data(Qt::EditRole).toString()) return;
+            if (idx.column() == ColFrom || idx.column() == ColTo) {
+                // The account's opening balance is kept under its name: a name
+                // the settings file cannot hold on its own is refused.
+                const QString problem = AccountName::Problem(text.trimmed(), m_model->choices(idx.row(), idx.column()));
+                if (!problem.isEmpty()) {
+                    refuse(idx, problem, text);
+                    return;
+                }
+            }
+            model->setData(idx, text, Qt::EditRole);
             return;
         }
         if (auto *d = qobject_cast<QDateEdit *>(editor)) {
@@ -383,14 +393,7 @@ public:
             if (e->text() == idx.data(Qt::EditRole).toString()) return;
             Amount a;
             if (idx.column() == ColMoney && !billtext::ParseAmount(e->text(), a)) {
-                // Said once the editor is closed, from the event loop: a box
-                // shown while the view is committing takes the focus with it,
-                // and the view would hand it on to the next button.
-                const int row = idx.row();
-                const QString text = e->text();
-                QPointer<TfrmImport> window = m_window;
-                QMetaObject::invokeMethod(
-                    m_window, [window, row, text] { if (window) window->AmountRefused(row, text); }, Qt::QueuedConnection);
+                refuse(idx, QStringLiteral("“%1”不是金额，请输入数字（例如 28.16）。").arg(e->text()), e->text());
                 return;
             }
             model->setData(idx, e->text(), Qt::EditRole);
@@ -400,6 +403,18 @@ public:
     }
 
 private:
+    // Said once the editor is closed, from the event loop: a box shown while
+    // the view is committing takes the focus with it, and the view would hand
+    // it on to the next button.
+    void refuse(const QModelIndex &idx, const QString &message, const QString &text) const
+    {
+        const int row = idx.row(), column = idx.column();
+        QPointer<TfrmImport> window = m_window;
+        QMetaObject::invokeMethod(
+            m_window, [window, row, column, message, text] { if (window) window->CellRefused(row, column, message, text); },
+            Qt::QueuedConnection);
+    }
+
     ImportModel *m_model;
     TfrmImport *m_window;
 };
@@ -746,18 +761,24 @@ void TfrmImport::KeepActionRule(RuleAction action, RuleField field)
                   .arg(reached));
 }
 
-void TfrmImport::AmountRefused(int row, const QString &text)
+void TfrmImport::CellRefused(int row, int column, const QString &message, const QString &text)
 {
-    Messages::warning(this, QStringLiteral("“%1”不是金额，请输入数字（例如 28.16）。").arg(text));
+    Messages::warning(this, message);
     if (row < 0 || row >= m_rows.size()) return;
     // Back to the cell being edited, with the text typed, to correct it.
-    const QModelIndex idx = m_model->index(row, ColMoney);
+    const QModelIndex idx = m_model->index(row, column);
     activateWindow();
     tabImport->setCurrentIndex(0);
     grdImport->setFocus(Qt::OtherFocusReason);
     grdImport->setCurrentIndex(idx);
     grdImport->edit(idx);
-    if (auto *e = qobject_cast<QLineEdit *>(grdImport->indexWidget(idx))) {
+    QWidget *editor = grdImport->indexWidget(idx);
+    QLineEdit *e = qobject_cast<QLineEdit *>(editor);
+    if (auto *box = qobject_cast<QComboBox *>(editor); box && box->isEditable()) {
+        box->setEditText(text);
+        e = box->lineEdit();
+    }
+    if (e) {
         e->setText(text);
         e->selectAll();
         e->setFocus(Qt::OtherFocusReason);

@@ -45,9 +45,10 @@ public:
     /// bill category with RuleField::Category): always a transfer, or always
     /// skipped. Saved with the other rules and applied at once.
     void KeepActionRule(RuleAction action, RuleField field);
-    /// After an amount that does not read was typed into a cell: says so and
+    /// After a value the cell cannot take was typed into it (an amount that
+    /// does not read, an account name the settings cannot hold): says why and
     /// opens the cell again with the text typed.
-    void AmountRefused(int row, const QString &text);
+    void CellRefused(int row, int column, const QString &message, const QString &text);
     /// The most characters a money cell takes, as the program's amount boxes.
     static constexpr int MoneyChars = 12;
     void DeleteRule();
