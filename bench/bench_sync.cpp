@@ -81,8 +81,8 @@ void changes(const QString &root)
     const SyncFolder::Result r = folderB.importChanges();
     const double applyMs = double(t.nsecsElapsed()) / 1e6;
     line("1000 commits captured (vs not shared)", n, captureMs, plainMs);
-    line("1000 changes exported as files", n, exportMs, plainMs);
-    line("1000 changes applied on another", n, applyMs, plainMs, QStringLiteral("%1 files applied").arg(r.applied));
+    line("1000 changes exported (batched file)", n, exportMs, plainMs);
+    line("1000 changes applied on another", n, applyMs, plainMs, QStringLiteral("%1 changes applied").arg(r.applied));
     line("exported + applied (goal: < 1000 ms)", n, exportMs + applyMs, plainMs);
 }
 

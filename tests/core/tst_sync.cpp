@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -172,6 +174,7 @@ private slots:
     void newRowsTakeIdsOfTheComputersOwnRange();
     void aJoiningComputerTakesTheSnapshotAndLaterChanges();
     void incompleteOrDamagedFilesWaitForLater();
+    void waitingFilesApplyTogetherEachWholeOrNot();
     void laterChangeWinsAndTheLoserCanBeRestored();
     void changesOfDifferentColumnsBothStay();
     void deletionAgainstChange_data();
@@ -241,20 +244,28 @@ void TestSync::everyCommitLandsInTheOutboxWithIt()
     // A rename across the ledger (settings path) is captured too.
     a.store->ReplaceValues(QStringLiteral("shouzhi"), {QStringLiteral("subkind")}, QStringLiteral("吃饭"), QStringLiteral("餐饮"));
     QCOMPARE(outbox(), 4);
-    // The files written are numbered 1 … 4 and the outbox is then empty.
+    // The four changes go out together in one file named by the last, and the outbox is then empty.
     QCOMPARE(a.folder->exportOutbox(), 4);
     QCOMPARE(outbox(), 0);
-    for (int seq = 1; seq <= 4; ++seq) {
-        ChangeFile f;
-        QVERIFY(ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(seq)), f));
-        QCOMPARE(f.seq, seq);
-        QCOMPARE(f.node, a.ledger->node());
+    const QStringList files = QDir(a.folder->ownFolder()).entryList({QStringLiteral("c*.vchg")}, QDir::Files);
+    QCOMPARE(files, QStringList{ChangeFile::FileName(4)});
+    ChangeFile f;
+    QVERIFY(ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + files.first()), f));
+    QCOMPARE(f.node, a.ledger->node());
+    QCOMPARE(f.prev, 0);
+    QCOMPARE(f.entries.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(f.entries[i].seq, i + 1);
+        // Stamps grow with every commit.
+        if (i > 0) QVERIFY(f.entries[i].hlc > f.entries[i - 1].hlc);
     }
-    // Stamps grow with every commit.
-    ChangeFile f1, f4;
-    ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(1)), f1);
-    ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(4)), f4);
-    QVERIFY(f4.hlc > f1.hlc);
+    // The next flush starts a new file where this one ended.
+    a.add(QStringLiteral("餐饮"), QStringLiteral("12"));
+    QCOMPARE(a.folder->exportOutbox(), 1);
+    ChangeFile g;
+    QVERIFY(ChangeFile::decode(readAll(a.folder->ownFolder() + u'/' + ChangeFile::FileName(5)), g));
+    QCOMPARE(g.prev, 4);
+    QCOMPARE(g.last(), 5);
 }
 
 void TestSync::newRowsTakeIdsOfTheComputersOwnRange()
@@ -310,7 +321,9 @@ void TestSync::incompleteOrDamagedFilesWaitForLater()
 {
     auto fam = family(2, 1);
     Computer &a = *fam[0], &b = *fam[1];
+    // Two flushes: two files, the second after the first.
     a.add(QStringLiteral("交通"), QStringLiteral("4"));
+    a.folder->syncNow();
     a.add(QStringLiteral("交通"), QStringLiteral("5"));
     a.folder->syncNow();
     const QString rel = a.ledger->nodeHex() + u'/';
@@ -340,6 +353,55 @@ void TestSync::incompleteOrDamagedFilesWaitForLater()
     writeAll(b.sync + u'/' + rel + firstName, first);
     r = b.folder->syncNow();
     QCOMPARE(r.applied, 2);
+    QCOMPARE(b.rows(), a.rows());
+}
+
+void TestSync::waitingFilesApplyTogetherEachWholeOrNot()
+{
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    const QString own = a.folder->ownFolder() + u'/', theirs = b.sync + u'/' + a.ledger->nodeHex() + u'/';
+    a.add(QStringLiteral("交通"), QStringLiteral("1"));
+    a.folder->syncNow();
+    const qint64 firstSeq = a.scalar(QStringLiteral("SELECT value FROM velora_sync_state WHERE key='lastfile'"));
+    a.add(QStringLiteral("交通"), QStringLiteral("2"));
+    a.add(QStringLiteral("交通"), QStringLiteral("3"));
+    a.folder->syncNow();
+    a.add(QStringLiteral("交通"), QStringLiteral("4"));
+    a.folder->syncNow();
+    deliverAll(a, b);
+    // The first file as a program writing one change per file left it.
+    ChangeFile f;
+    QVERIFY(ChangeFile::decode(readAll(own + ChangeFile::FileName(firstSeq)), f));
+    QCOMPARE(f.entries.size(), 1);
+    QByteArray single = QByteArrayLiteral("VELORA-CHANGES-1\n");
+    {
+        QDataStream s(&single, QIODevice::WriteOnly | QIODevice::Append);
+        s.setVersion(QDataStream::Qt_6_4);
+        s << quint64(f.node) << f.nodeName << qint64(f.entries[0].seq) << qint64(f.entries[0].hlc) << qint32(f.entries[0].kind)
+          << f.entries[0].payload;
+    }
+    single += QCryptographicHash::hash(single, QCryptographicHash::Sha256);
+    writeAll(theirs + ChangeFile::FileName(firstSeq), single);
+    // The last file arrives damaged.
+    const QString lastName = ChangeFile::FileName(a.scalar(QStringLiteral("SELECT value FROM velora_sync_state WHERE key='lastfile'")));
+    QByteArray damaged = readAll(own + lastName);
+    damaged[damaged.size() - 40] = char(damaged[damaged.size() - 40] ^ 0x01);
+    writeAll(theirs + lastName, damaged);
+    const int stepsBefore = int(History(b.db).Items().size());
+    SyncFolder::Result r = b.folder->syncNow();
+    // The first three changes are in, with the position after them; the damaged file waits.
+    QCOMPARE(r.applied, 3);
+    QCOMPARE(r.held, 1);
+    QCOMPARE(b.ids().size(), 4);
+    QCOMPARE(b.scalar(QStringLiteral("SELECT upto FROM velora_sync_applied WHERE node=%1").arg(qlonglong(a.ledger->node()))),
+             firstSeq + 2);
+    // One step of the change history for all of them.
+    QCOMPARE(int(History(b.db).Items().size()), stepsBefore + 1);
+    deliverAll(a, b);
+    r = b.folder->syncNow();
+    QCOMPARE(r.applied, 1);
+    QCOMPARE(r.held, 0);
     QCOMPARE(b.rows(), a.rows());
 }
 
@@ -438,8 +500,10 @@ void TestSync::oldFilesFoldIntoASnapshot()
 {
     auto fam = family(2, 1);
     Computer &a = *fam[0], &b = *fam[1];
-    for (int i = 0; i < 12; ++i) a.add(QStringLiteral("交通"), QString::number(i));
-    a.folder->syncNow();
+    for (int i = 0; i < 12; ++i) {
+        a.add(QStringLiteral("交通"), QString::number(i));
+        a.folder->syncNow();
+    }
     // B is known to A's folder and has not applied them yet: nothing may go.
     deliverAll(b, a);
     QCOMPARE(a.folder->compact(5), 0);

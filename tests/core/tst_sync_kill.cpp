@@ -106,16 +106,18 @@ void TestSyncKill::killedWhileWritingAndApplyingLosesNothing()
         const QStringList have = notes(db);
         QVERIFY(have.size() >= committed);
         committed = have.size(); // a commit may land just before the kill, unacknowledged
-        // Every file in the folder is whole, and they are numbered without a gap.
+        // Every file in the folder is whole, and each starts where the one
+        // before ended: together they hold the changes 1 … n once each.
         QList<qint64> seqs;
-        for (const QString &name : QDir(syncA + u'/' + nodeA).entryList(QDir::Files)) {
+        for (const QString &name : QDir(syncA + u'/' + nodeA).entryList(QDir::Files, QDir::Name)) {
             const qint64 seq = ChangeFile::SeqOfName(name);
             if (seq == 0) continue;
             ChangeFile f;
             QVERIFY2(ChangeFile::decode(readAll(syncA + u'/' + nodeA + u'/' + name), f), qPrintable(name));
-            seqs << seq;
+            QCOMPARE(f.prev, seqs.isEmpty() ? qint64(0) : seqs.last());
+            QCOMPARE(f.last(), seq);
+            for (const ChangeFile::Entry &e : std::as_const(f.entries)) seqs << e.seq;
         }
-        std::sort(seqs.begin(), seqs.end());
         for (int i = 0; i < seqs.size(); ++i) QCOMPARE(seqs[i], qint64(i + 1));
         // What is not in a file yet waits in the outbox.
         const qint64 outboxMax = db.scalar(SqlClause::Raw(QStringLiteral("SELECT ifnull(max(seq),0) FROM velora_sync_outbox"))).toLongLong();
@@ -141,8 +143,11 @@ void TestSyncKill::killedWhileWritingAndApplyingLosesNothing()
     }
     int applyRounds = 0;
     qint64 position = 0;
-    for (; applyRounds < 15 && position < committed; ++applyRounds) {
-        runAndKill({QStringLiteral("apply"), userB, syncB}, 300, rng);
+    int cutShort = 0;
+    for (; applyRounds < 30 && position < committed; ++applyRounds) {
+        // The waiting files go in as one transaction of a few tens of
+        // milliseconds: the kill comes early to land inside it.
+        runAndKill({QStringLiteral("apply"), userB, syncB}, 80, rng);
         SqliteDb db(userB + QStringLiteral("lumb.sqlite"), SqliteDb::Mode::Existing);
         QVERIFY2(db.integrityProblems(false).isEmpty(), "ledger damaged by a kill while applying");
         position = db.scalar(SqlClause::Raw(QStringLiteral("SELECT ifnull(max(upto),0) FROM velora_sync_applied"))).toLongLong();
@@ -151,6 +156,7 @@ void TestSyncKill::killedWhileWritingAndApplyingLosesNothing()
         QStringList expected;
         for (qint64 n = 1; n <= position; ++n) expected << QStringLiteral("rec-%1").arg(n);
         QCOMPARE(have, expected);
+        if (position < committed) ++cutShort;
     }
     {
         TMoney store;
@@ -160,8 +166,8 @@ void TestSyncKill::killedWhileWritingAndApplyingLosesNothing()
         SqliteDb a(userA + QStringLiteral("lumb.sqlite"), SqliteDb::Mode::ReadOnly);
         QCOMPARE(notes(store.Connection()), notes(a));
     }
-    qInfo("sync kill rounds: %d writing (%d mid-write), %d applying; %lld records (seed %u)", rounds, midWrite,
-          applyRounds, committed, seed);
+    qInfo("sync kill rounds: %d writing (%d mid-write), %d applying (%d cut short); %lld records (seed %u)", rounds, midWrite,
+          applyRounds, cutShort, committed, seed);
 }
 
 QTEST_GUILESS_MAIN(TestSyncKill)

@@ -91,81 +91,120 @@ qint64 SyncFolder::RecordCount(SqliteDb &db)
     return n;
 }
 
+qint64 SyncFolder::lastExported() const
+{
+    // Own files are whole once they carry their name; after a fold the state remembers.
+    qint64 last = m_ledger.stateValue(QStringLiteral("lastfile")).toLongLong();
+    const QList<qint64> own = changeFiles(ownFolder());
+    if (!own.isEmpty()) last = std::max(last, own.last());
+    return last;
+}
+
 int SyncFolder::exportOutbox()
 {
     if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
-    struct Entry {
-        qint64 seq, hlc;
-        int kind;
-        QByteArray payload;
-    };
-    QList<Entry> entries;
+    // Changes a run killed after writing their file but before emptying the
+    // outbox are in the folder already: they are not written twice.
+    const qint64 done = lastExported();
+    m_db->exec(SyncSql(QStringLiteral("DELETE FROM velora_sync_outbox WHERE seq<=?"), {qlonglong(done)}));
+    QList<ChangeFile::Entry> entries;
     m_db->query(SqlClause::Raw(QStringLiteral("SELECT seq, hlc, kind, payload FROM velora_sync_outbox ORDER BY seq")),
                 [&](sqlite3_stmt *s) {
-                    entries << Entry{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int(s, 2),
-                                     SyncBlob(s, 3)};
+                    entries << ChangeFile::Entry{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
+                                                 sqlite3_column_int(s, 2), SyncBlob(s, 3)};
                 });
+    // Every pending change in as few files as the size allows: each file is
+    // one synced write, whatever the number of commits it carries.
+    qint64 prev = done;
     int written = 0;
-    for (const Entry &e : entries) {
+    for (qsizetype i = 0; i < entries.size();) {
         ChangeFile f;
         f.node = m_ledger.node();
         f.nodeName = m_ledger.name();
-        f.seq = e.seq;
-        f.hlc = e.hlc;
-        f.kind = e.kind;
-        f.payload = e.payload;
-        const QString path = ownFolder() + u'/' + ChangeFile::FileName(e.seq);
+        f.prev = prev;
+        qint64 bytes = 0;
+        while (i < entries.size() && (f.entries.isEmpty() || bytes + entries[i].payload.size() <= kFileBytes)) {
+            bytes += entries[i].payload.size();
+            f.entries << entries[i++];
+        }
+        const QString path = ownFolder() + u'/' + ChangeFile::FileName(f.last());
         QString error;
         // Written beside and renamed: the folder never holds half of it.
         if (!AtomicFile::replace(path, m_crypto.seal(f.encode()), &error))
             throw VeloraError(QStringLiteral("Unable to write to %1").arg(path));
-        // Killed here, the file is written again the same next time.
-        m_db->exec(SyncSql(QStringLiteral("DELETE FROM velora_sync_outbox WHERE seq=?"), {qlonglong(e.seq)}));
-        ++written;
+        // Killed here, the file's name tells the next run that its changes are out.
+        {
+            SqliteTransaction tx(*m_db);
+            m_db->exec(SyncSql(QStringLiteral("DELETE FROM velora_sync_outbox WHERE seq<=?"), {qlonglong(f.last())}));
+            m_ledger.setStateValue(QStringLiteral("lastfile"), qlonglong(f.last()));
+            tx.commit();
+        }
+        prev = f.last();
+        written += int(f.entries.size());
     }
-    if (!entries.isEmpty())
-        m_ledger.setStateValue(QStringLiteral("lastfile"),
-                               std::max(qlonglong(entries.last().seq), m_ledger.stateValue(QStringLiteral("lastfile")).toLongLong()));
     return written;
 }
 
-bool SyncFolder::applyFile(quint64 node, const QString &path, Result &r)
+bool SyncFolder::applyFile(quint64 node, const QString &path, qint64 &upto, Result &r)
 {
     ChangeFile file;
     QString why;
     QByteArray bytes;
-    if (!m_crypto.open(readFile(path), bytes, &why) || !ChangeFile::decode(bytes, file, &why) || file.node != node ||
-        file.seq != ChangeFile::SeqOfName(QFileInfo(path).fileName())) {
+    const bool whole = m_crypto.open(readFile(path), bytes, &why) && ChangeFile::decode(bytes, file, &why);
+    if (!whole || file.node != node || file.last() != ChangeFile::SeqOfName(QFileInfo(path).fileName())) {
         // Still arriving, or damaged: tried again at the next look.
         ++r.held;
-        r.problems << QStringLiteral("%1：%2，稍后再试。").arg(QDir::toNativeSeparators(path), why.isEmpty() ? QStringLiteral("文件与名称不符") : why);
+        r.problems << QStringLiteral("%1：%2，稍后再试。").arg(QDir::toNativeSeparators(path), whole ? QStringLiteral("文件与名称不符") : why);
+        return false;
+    }
+    if (file.prev > upto) {
+        // The file before it has not arrived yet.
+        ++r.held;
+        r.problems << QStringLiteral("%1 的同步文件缺少第 %2 号，等它到达。").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())).arg(upto + 1);
         return false;
     }
     const QString from = file.nodeName.isEmpty() ? nodeHex(node) : file.nodeName;
+    int changes = 0;
     try {
-        SyncLedger::Pause pause(m_ledger);
-        HistoryStep step(*m_db, QStringLiteral("同步"), QStringLiteral("同步：来自 %1").arg(from));
-        m_ledger.clock().observe(file.hlc);
-        if (file.kind == ChangeFile::Records) {
-            ChangeApplier applier(*m_db, m_ledger.node(), m_ledger.name());
-            applier.apply(file.payload, SyncStamp{file.hlc, node}, from);
-            r.conflicts += applier.conflicts();
-        } else if (file.kind == ChangeFile::Settings) {
-            SyncSettings settings(*m_db, m_ledger, userFolder());
-            r.conflicts += settings.apply(file.payload, SyncStamp{file.hlc, node}, from);
+        // All of the file or nothing of it, with the position reached.
+        SqliteTransaction tx(*m_db);
+        for (const ChangeFile::Entry &e : std::as_const(file.entries)) {
+            if (e.seq <= upto) continue; // applied before, with an earlier file
+            ++changes;
+            m_ledger.clock().observe(e.hlc);
+            if (e.kind == ChangeFile::Records) {
+                ChangeApplier applier(*m_db, m_ledger.node(), m_ledger.name());
+                applier.apply(e.payload, SyncStamp{e.hlc, node}, from);
+                r.conflicts += applier.conflicts();
+            } else if (e.kind == ChangeFile::Settings) {
+                SyncSettings settings(*m_db, m_ledger, userFolder());
+                r.conflicts += settings.apply(e.payload, SyncStamp{e.hlc, node}, from);
+            }
         }
-        // The position reached, in the same transaction as the changes.
         m_db->exec(SyncSql(QStringLiteral("INSERT OR REPLACE INTO velora_sync_applied (node, upto, name) VALUES (?, ?, ?)"),
-                           {qlonglong(node), qlonglong(file.seq), file.nodeName}));
+                           {qlonglong(node), qlonglong(file.last()), file.nodeName}));
         m_ledger.saveClock();
-        step.commit();
+        tx.commit();
     } catch (const SyncHeld &e) {
         ++r.held;
         r.problems << e.message();
         return false;
     }
-    ++r.applied;
+    upto = file.last();
+    r.applied += changes;
     return true;
+}
+
+QString SyncFolder::senderName(quint64 node, const QString &dir, const QList<qint64> &seqs)
+{
+    ChangeFile head;
+    qint64 last = 0;
+    for (auto it = seqs.crbegin(); it != seqs.crend(); ++it)
+        if (ChangeFile::readHeader(dir + u'/' + ChangeFile::FileName(*it), head, &last) && !head.nodeName.isEmpty())
+            return head.nodeName;
+    const QString known = m_db->scalar(SyncSql(QStringLiteral("SELECT name FROM velora_sync_applied WHERE node=?"),
+                                               {qlonglong(node)})).toString();
+    return known.isEmpty() ? nodeHex(node) : known;
 }
 
 SyncFolder::Result SyncFolder::importChanges()
@@ -176,17 +215,16 @@ SyncFolder::Result SyncFolder::importChanges()
         const QString dir = m_folder + u'/' + nodeHex(node);
         qint64 upto = m_db->scalar(SyncSql(QStringLiteral("SELECT upto FROM velora_sync_applied WHERE node=?"),
                                            {qlonglong(node)})).toLongLong();
-        const QList<qint64> seqs = changeFiles(dir);
-        for (qint64 seq : seqs) {
-            if (seq <= upto) continue;
-            if (seq != upto + 1) {
-                r.problems << QStringLiteral("%1 的同步文件缺少第 %2 号，等它到达。").arg(dir).arg(upto + 1);
-                ++r.held;
-                break;
-            }
-            if (!applyFile(node, dir + u'/' + ChangeFile::FileName(seq), r)) break;
-            upto = seq;
-        }
+        QList<qint64> pending = changeFiles(dir);
+        pending.erase(pending.begin(), std::upper_bound(pending.begin(), pending.end(), upto));
+        if (pending.isEmpty()) continue;
+        // Every waiting file of one computer in one transaction and one step
+        // of the change history; each file inside it all or nothing.
+        SyncLedger::Pause pause(m_ledger);
+        HistoryStep step(*m_db, QStringLiteral("同步"), QStringLiteral("同步：来自 %1").arg(senderName(node, dir, pending)));
+        for (qint64 seq : pending)
+            if (!applyFile(node, dir + u'/' + ChangeFile::FileName(seq), upto, r)) break;
+        step.commit();
     }
     return r;
 }
@@ -306,19 +344,34 @@ SyncFolder::Offer SyncFolder::FindFamilyLedger(const QString &folder)
         }
     }
     std::sort(snaps.begin(), snaps.end(), [](const SnapshotFile &a, const SnapshotFile &b) { return a.hlc > b.hlc; });
+    // Where the file before each file ended, read from its header once.
+    QHash<QPair<quint64, qint64>, qint64> prevs;
+    auto previousEnd = [&](quint64 node, qint64 seq) {
+        const auto key = qMakePair(node, seq);
+        auto found = prevs.constFind(key);
+        if (found != prevs.cend()) return *found;
+        ChangeFile head;
+        qint64 last = 0;
+        const bool ok = ChangeFile::readHeader(folder + u'/' + nodeHex(node) + u'/' + ChangeFile::FileName(seq), head, &last);
+        // Unreadable (sealed with the family's passphrase): taken to follow
+        // the one before; a real gap still waits when the files are applied.
+        const qint64 prev = ok && last == seq ? head.prev : -1;
+        prevs.insert(key, prev);
+        return prev;
+    };
     for (const SnapshotFile &s : snaps) {
-        // Usable when every computer's files after its position are all there.
+        // Usable when every computer's files after its position are all there:
+        // each file starts where the one before it ended.
         bool usable = true;
         for (auto it = files.cbegin(); it != files.cend() && usable; ++it) {
-            const qint64 pos = s.positions.value(it.key(), 0);
-            qint64 next = pos + 1;
+            qint64 end = s.positions.value(it.key(), 0);
             for (qint64 seq : it.value()) {
-                if (seq < next) continue;
-                if (seq != next) {
+                if (seq <= end) continue;
+                if (previousEnd(it.key(), seq) > end) {
                     usable = false;
                     break;
                 }
-                ++next;
+                end = seq;
             }
         }
         if (usable) return Offer{true, s};

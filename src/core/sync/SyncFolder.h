@@ -22,13 +22,15 @@ class SyncLedger;
 /// beside and renamed. Another computer's files are applied in their order,
 /// one transaction per file with the position reached; a missing, incomplete
 /// or damaged file stops that computer's files there until it is complete.
+/// The waiting files of one computer are applied in one transaction (one
+/// synced write), each file inside it as a whole or not at all.
 class SyncFolder {
 public:
     SyncFolder(std::shared_ptr<SqliteDb> db, SyncLedger &ledger, const QString &folder);
 
     struct Result {
-        int written = 0;   ///< own change files written
-        int applied = 0;   ///< other computers' files applied
+        int written = 0;   ///< own changes written to files
+        int applied = 0;   ///< other computers' changes applied
         int held = 0;      ///< files waiting (incomplete, damaged, newer program)
         int conflicts = 0; ///< versions that lost and went to the conflict list
         int removed = 0;   ///< own files folded into a snapshot and removed
@@ -39,8 +41,11 @@ public:
     QString ownFolder() const;
     /// The user's folder (beside the ledger), where the settings files are.
     QString userFolder() const;
-    /// Writes the outbox's changes as numbered files and empties it.
+    /// Writes the outbox's changes as numbered files and empties it; the
+    /// number of changes written. Many commits share one file up to
+    /// kFileBytes of changes.
     int exportOutbox();
+    static constexpr qint64 kFileBytes = 8 * 1024 * 1024;
     /// Applies every other computer's files not applied yet, in order.
     Result importChanges();
     /// 立即同步: export, import, own computer.ini, and folding of old files.
@@ -73,7 +78,12 @@ public:
     static qint64 RecordCount(SqliteDb &db);
 
 private:
-    bool applyFile(quint64 node, const QString &path, Result &r);
+    /// Applies one file of `node` after position `upto` (moved on when applied).
+    bool applyFile(quint64 node, const QString &path, qint64 &upto, Result &r);
+    /// The name a computer's files give it (for the history step's label).
+    QString senderName(quint64 node, const QString &dir, const QList<qint64> &seqs);
+    /// The number of the last change this computer has in the folder.
+    qint64 lastExported() const;
     std::shared_ptr<SqliteDb> m_db;
     SyncLedger &m_ledger;
     QString m_folder;

@@ -197,7 +197,7 @@ bool TfrmSync::SyncNow()
     if (!m_session.active()) return false;
     try {
         const SyncFolder::Result r = m_session.syncNow();
-        QString text = QStringLiteral("已同步：写出 %1 个更改文件，应用 %2 个来自其他电脑的文件").arg(r.written).arg(r.applied);
+        QString text = QStringLiteral("已同步：写出 %1 项更改，应用 %2 项来自其他电脑的更改").arg(r.written).arg(r.applied);
         if (r.conflicts) text += QStringLiteral("，%1 个版本被较晚的更改替代（见下面的同步冲突）").arg(r.conflicts);
         if (r.held) text += QStringLiteral("；%1 个文件尚未完整，稍后再试").arg(r.held);
         lblState->setText(text + QStringLiteral("。"));
