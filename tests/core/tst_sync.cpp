@@ -15,8 +15,12 @@
 #include "sync/SyncLedger.h"
 #include "sync/SyncSession.h"
 #include "sync/SyncSettings.h"
+#include "sync/SyncValues.h"
+#include "sync/ChangesetBuilder.h"
 #include "app/Clock.h"
 
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
@@ -162,6 +166,63 @@ void setColumn(Computer &c, qint64 id, const QString &column, const QVariant &va
     step.commit();
 }
 
+
+/// A column value one computer wrote to a record with one of its commits.
+struct Written {
+    qint64 id;
+    int column;
+    QVariant value;
+};
+
+/// Every column value the computers' own commits wrote to the ledger (from
+/// all their change files), and every value a commit replaced or deleted
+/// while it stood in the writer's ledger: a value there was seen and
+/// knowingly replaced, so it lost nothing.
+void writesOf(const QList<const Computer *> &family, QList<Written> &written, QList<Written> &seen)
+{
+    for (const Computer *c : family) {
+        const QString own = c->sync + u'/' + c->ledger->nodeHex();
+        for (const QString &name : QDir(own).entryList({QStringLiteral("c*.vchg")}, QDir::Files, QDir::Name)) {
+            ChangeFile f;
+            QVERIFY2(ChangeFile::decode(readAll(own + u'/' + name), f), qPrintable(name));
+            for (const ChangeFile::Entry &e : std::as_const(f.entries)) {
+                if (e.kind != ChangeFile::Records) continue;
+                sqlite3_changeset_iter *it = nullptr;
+                QCOMPARE(sqlite3changeset_start(&it, int(e.payload.size()), const_cast<char *>(e.payload.constData())), SQLITE_OK);
+                while (sqlite3changeset_next(it) == SQLITE_ROW) {
+                    const char *table = nullptr;
+                    int n = 0, op = 0, indirect = 0;
+                    sqlite3changeset_op(it, &table, &n, &op, &indirect);
+                    if (QString::fromUtf8(table) != QLatin1String("shouzhi")) continue;
+                    sqlite3_value *key = nullptr;
+                    if (op == SQLITE_INSERT) sqlite3changeset_new(it, 0, &key);
+                    else sqlite3changeset_old(it, 0, &key);
+                    const qint64 id = sqlite3_value_int64(key);
+                    for (int col = 1; col < n; ++col) {
+                        sqlite3_value *v = nullptr;
+                        if (op != SQLITE_DELETE && sqlite3changeset_new(it, col, &v) == SQLITE_OK && v)
+                            written << Written{id, col, ChangesetBuilder::fromValue(v)};
+                        v = nullptr;
+                        if (op != SQLITE_INSERT && sqlite3changeset_old(it, col, &v) == SQLITE_OK && v)
+                            seen << Written{id, col, ChangesetBuilder::fromValue(v)};
+                    }
+                }
+                sqlite3changeset_finalize(it);
+            }
+        }
+    }
+}
+
+/// Whether a conflict list holds `w`'s value as a lost version of its record.
+bool listed(const QList<SyncConflict> &conflicts, const QStringList &columns, const Written &w)
+{
+    for (const SyncConflict &c : conflicts) {
+        if (c.table != QLatin1String("shouzhi") || c.id != w.id) continue;
+        const qsizetype at = c.columns.indexOf(columns.value(w.column));
+        if (at >= 0 && at < c.values.size() && SameValue(c.values.at(at), w.value)) return true;
+    }
+    return false;
+}
 } // namespace
 
 class TestSync : public QObject {
@@ -579,17 +640,28 @@ void TestSync::aLedgerWithRecordsJoinsByMerging()
     Computer b(root(), QStringLiteral("电脑2"), m_app.config());
     b.open();
     b.add(QStringLiteral("交通"), QStringLiteral("7"));
-    b.add(QStringLiteral("交通"), QStringLiteral("8"));
+    b.add(QStringLiteral("交通"), QStringLiteral("8"), QStringLiteral("加油"));
+    // Both computers have the transfer tables (the program makes them at login).
+    for (Computer *c : {&a, &b})
+        for (const QString &table : {QStringLiteral("trans"), QStringLiteral("transrepeat")}) TMoney().Open(c->user, table);
+    {
+        // A transfer that refers to B's second record, and a repeat rule of that transfer.
+        HistoryStep step(*b.db, QStringLiteral("转账记录"), QStringLiteral("新增"));
+        b.db->exec(SqlClause::Raw(QStringLiteral("INSERT INTO trans (id, date, fromkind, tokind, money, note, sz_id) "
+                                                 "VALUES (5, '2026-12-01', '现金', '银行', 100, '存钱', 2)")));
+        b.db->exec(SqlClause::Raw(QStringLiteral("INSERT INTO transrepeat (transid, repeat) VALUES (5, '每月')")));
+        step.commit();
+    }
     b.close();
     copyAll(a.sync, b.sync);
     SyncSession::JoinCheck c = SyncSession::Check(b.ledgerPath(), b.sync);
     QVERIFY(c.familyThere);
     QVERIFY(!c.member);
     QCOMPARE(c.familyRecords, 3);
-    QCOMPARE(c.localRecords, 2);
+    QCOMPARE(c.localRecords, 4);
     QCOMPARE(SyncSession::JoinQuestion(c.familyRecords), QStringLiteral("同步文件夹中有一份账本（共 3 条记录）。加入这份账本吗？"));
     // Merged: B's own records become new records of B's range, sent to A.
-    QCOMPARE(SyncSession::Join(b.ledgerPath(), b.sync, QStringLiteral("电脑2"), true), 2);
+    QCOMPARE(SyncSession::Join(b.ledgerPath(), b.sync, QStringLiteral("电脑2"), true), 4);
     b.open();
     QCOMPARE(b.ids().size(), 5);
     QVERIFY(b.ids().last() >= SyncLedger::kRangeSize);
@@ -598,6 +670,16 @@ void TestSync::aLedgerWithRecordsJoinsByMerging()
     deliverAll(b, a);
     a.folder->syncNow();
     QCOMPARE(a.rows(), b.rows());
+    // The links follow the renumbered records, on both computers: the
+    // transfer names 加油's new id, the rule the transfer's.
+    for (Computer *c : {&a, &b}) {
+        QCOMPARE(c->db->scalar(SqlClause::Raw(QStringLiteral("SELECT s.note FROM trans t JOIN shouzhi s ON s.id = t.sz_id "
+                                                             "WHERE t.note = '存钱'"))).toString(),
+                 QStringLiteral("加油"));
+        QCOMPARE(c->db->scalar(SqlClause::Raw(QStringLiteral("SELECT t.note FROM transrepeat r JOIN trans t ON t.id = r.transid"))).toString(),
+                 QStringLiteral("存钱"));
+        QVERIFY(c->scalar(QStringLiteral("SELECT sz_id FROM trans")) >= SyncLedger::kRangeSize);
+    }
 }
 
 void TestSync::threeComputersConverge_data()
@@ -677,6 +759,35 @@ void TestSync::threeComputersConverge()
     QCOMPARE(fam[2]->lists(), fam[0]->lists());
     QVERIFY(operations >= 450);
     QVERIFY(fam[0]->rows().size() > 20);
+
+    // Nothing is lost: every value a computer wrote is the ledger's now, or
+    // was seen and replaced by a later commit, or lost to another computer's
+    // later change and is in the conflict list.
+    QList<Written> written, seen;
+    writesOf({fam[0].get(), fam[1].get(), fam[2].get()}, written, seen);
+    const QStringList columns = TableColumns(*fam[0]->db, QStringLiteral("shouzhi"));
+    QList<SyncConflict> conflicts;
+    for (auto &c : fam) conflicts += SyncConflicts::List(*c->db);
+    auto in = [](const QList<Written> &list, const Written &w) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const Written &x) {
+            return x.id == w.id && x.column == w.column && SameValue(x.value, w.value);
+        });
+    };
+    int checked = 0, lost = 0;
+    for (const Written &w : std::as_const(written)) {
+        const QVariantList now = RowValues(*fam[0]->db, QStringLiteral("shouzhi"), w.id, int(columns.size()));
+        if (!now.isEmpty() && SameValue(now.at(w.column), w.value)) continue;
+        if (in(seen, w)) continue;
+        ++checked;
+        if (!listed(conflicts, columns, w)) {
+            ++lost;
+            qWarning("record %lld column %s: value %s is neither kept nor listed", w.id, qPrintable(columns.value(w.column)),
+                     qPrintable(w.value.toString()));
+        }
+    }
+    qInfo("%d values lost to another computer's later change, checked against the conflict lists", checked);
+    QVERIFY2(checked > 0, "no value lost to another computer: the check tested nothing");
+    QCOMPARE(lost, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSync)

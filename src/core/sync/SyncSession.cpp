@@ -7,6 +7,7 @@
 #include "settings/VeloraError.h"
 #include "store/History.h"
 #include "store/SqliteDb.h"
+#include "store/TMoney.h"
 
 #include <sqlite3.h>
 
@@ -104,22 +105,46 @@ int SyncSession::Join(const QString &ledgerPath, const QString &folder, const QS
     }
     SyncFolder::Join(folder, c.offer, ledgerPath, computerName);
     if (kept.isEmpty()) return 0;
-    // Added as new records of this computer, in its own id range: they travel to the family.
+    // Added as new records of this computer, in its own id range: they travel
+    // to the family. A link to another kept record (a transfer's expense, a
+    // repeat rule's transfer) follows that record to its new id; the tables
+    // come in their order, where every linked table comes before the tables
+    // that link to it.
     const std::shared_ptr<SqliteDb> db = SqliteDb::Shared(ledgerPath);
     auto ledger = SyncLedger::Attach(db);
     int added = 0;
     {
         HistoryStep step(*db, QStringLiteral("同步"), QStringLiteral("合并本机原有的记录"));
+        QHash<QString, QHash<qint64, qint64>> renumbered;
         for (const Kept &k : kept) {
-            const QStringList here = TableColumns(*db, k.table);
+            QStringList here = TableColumns(*db, k.table);
+            if (here.isEmpty()) {
+                // A table the family's ledger has not made yet: made as the program makes it.
+                TMoney maker;
+                maker.Open(QFileInfo(ledgerPath).absolutePath() + u'/', k.table);
+                here = TableColumns(*db, k.table);
+            }
+            // The columns of this table that refer to another table's records.
+            QHash<int, QString> linkTo;
+            for (const RecordLink &l : RecordLinks())
+                if (k.table == QLatin1String(l.table)) linkTo.insert(int(k.columns.indexOf(QString::fromLatin1(l.column))), QString::fromLatin1(l.target));
             for (const QVariantList &row : k.rows) {
                 QStringList names{QuoteIdent(here.first())}, marks{QStringLiteral("?")};
-                QVariantList binds{qlonglong(ledger->newRecordId(*db, k.table))};
+                const qint64 id = ledger->newRecordId(*db, k.table);
+                renumbered[k.table].insert(row.first().toLongLong(), id);
+                QVariantList binds{qlonglong(id)};
                 for (int i = 1; i < k.columns.size() && i < row.size(); ++i) {
                     if (!here.contains(k.columns[i])) continue;
                     names << QuoteIdent(k.columns[i]);
                     marks << QStringLiteral("?");
-                    binds << row[i];
+                    QVariant value = row[i];
+                    const auto link = linkTo.constFind(i);
+                    if (link != linkTo.cend() && value.typeId() != QMetaType::Nullptr) {
+                        const QHash<qint64, qint64> &target = renumbered[*link];
+                        const auto to = target.constFind(value.toLongLong());
+                        if (to != target.cend()) value = qlonglong(*to);
+                    }
+                    binds << value;
                 }
                 db->exec(SyncSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(k.table), names.join(u','), marks.join(u',')),
                                  binds));

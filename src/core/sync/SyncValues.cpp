@@ -120,3 +120,12 @@ QVariantList RowValues(SqliteDb &db, const QString &table, qint64 id, int column
              });
     return values;
 }
+
+const QList<RecordLink> &RecordLinks()
+{
+    static const QList<RecordLink> links{
+        {"trans", "sz_id", "shouzhi"},
+        {"transrepeat", "transid", "trans"},
+    };
+    return links;
+}

@@ -18,3 +18,13 @@ bool SameValue(const QVariant &a, const QVariant &b);
 QStringList TableColumns(SqliteDb &db, const QString &table);
 /// A record's values by id in column order; empty when there is none.
 QVariantList RowValues(SqliteDb &db, const QString &table, qint64 id, int columns);
+
+/// A column of a record table that holds the id of another record: a
+/// transfer's expense or income record, a repeat rule's transfer.
+struct RecordLink {
+    const char *table;
+    const char *column;
+    const char *target;
+};
+/// Every link among the record tables.
+const QList<RecordLink> &RecordLinks();
