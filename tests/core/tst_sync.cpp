@@ -233,6 +233,8 @@ private slots:
 
     void everyCommitLandsInTheOutboxWithIt();
     void newRowsTakeIdsOfTheComputersOwnRange();
+    void aContestedBlockOfIdsGoesToTheEarlierClaim_data();
+    void aContestedBlockOfIdsGoesToTheEarlierClaim();
     void aJoiningComputerTakesTheSnapshotAndLaterChanges();
     void incompleteOrDamagedFilesWaitForLater();
     void waitingFilesApplyTogetherEachWholeOrNot();
@@ -333,9 +335,15 @@ void TestSync::newRowsTakeIdsOfTheComputersOwnRange()
 {
     auto fam = family(2, 3);
     Computer &a = *fam[0], &b = *fam[1];
-    QCOMPARE(a.ledger->slot(), 0);
-    QVERIFY(b.ledger->slot() >= 1);
-    const qint64 low = b.ledger->slot() * SyncLedger::kRangeSize;
+    QCOMPARE(a.ledger->block(), -1);
+    QCOMPARE(a.ledger->lowId(), 1);
+    QVERIFY(b.ledger->block() >= 0);
+    const qint64 low = b.ledger->lowId();
+    QVERIFY(low >= SyncLedger::kBlockBase);
+    QVERIFY(b.ledger->highId() < (qint64(1) << 31));
+    // The claim is in the folder with the join, before B made any record.
+    QCOMPARE(ReadIniInteger(b.folder->ownFolder() + QStringLiteral("/computer.ini"), QStringLiteral("computer"), QStringLiteral("block"), -1),
+             b.ledger->block());
     b.add(QStringLiteral("交通"), QStringLiteral("4"));
     QCOMPARE(b.ids().last(), low);
     // The founder keeps numbering after its own ids, though B's are higher.
@@ -352,6 +360,62 @@ void TestSync::newRowsTakeIdsOfTheComputersOwnRange()
     b.add(QStringLiteral("交通"), QStringLiteral("7"));
     QCOMPARE(b.ids().last(), low + 1);
     QVERIFY(b.ids().last() < (qint64(1) << 31));
+}
+
+void TestSync::aContestedBlockOfIdsGoesToTheEarlierClaim_data()
+{
+    QTest::addColumn<bool>("sameMoment");
+    QTest::newRow("the later claim gives way") << false;
+    QTest::newRow("claimed at the same moment: the higher computer id gives way") << true;
+}
+
+void TestSync::aContestedBlockOfIdsGoesToTheEarlierClaim()
+{
+    QFETCH(bool, sameMoment);
+    // B and C join from A's folder, neither seeing the other's claim, and met in the same block.
+    auto fam = family(3, 1);
+    Computer &a = *fam[0], &b = *fam[1], &c = *fam[2];
+    const int block = b.ledger->block();
+    c.ledger->claimBlock(block); // later than B's claim
+    if (sameMoment) {
+        const qlonglong at = c.ledger->claimed();
+        for (Computer *x : {&b, &c}) {
+            x->ledger->setStateValue(QStringLiteral("claimed"), at);
+            x->close();
+            x->open();
+        }
+    }
+    Computer &loser = !sameMoment || c.ledger->node() > b.ledger->node() ? c : b;
+    Computer &winner = &loser == &c ? b : c;
+    QCOMPARE(b.ledger->block(), c.ledger->block());
+    for (Computer *x : {&b, &c}) x->folder->writeComputerInfo();
+    deliverAll(b, c);
+    deliverAll(c, b);
+    for (Computer *x : {&b, &c}) x->folder->syncNow();
+    // The same decision on both: the winner keeps the block, the loser takes
+    // one nobody claims, before it made a record there.
+    QCOMPARE(winner.ledger->block(), block);
+    QVERIFY(loser.ledger->block() != block);
+    QVERIFY(loser.ledger->block() >= 0);
+    QCOMPARE(ReadIniInteger(loser.folder->ownFolder() + QStringLiteral("/computer.ini"), QStringLiteral("computer"), QStringLiteral("block"), -1),
+             loser.ledger->block());
+    // Their records get ids of their own blocks, and every computer ends with all of them.
+    winner.add(QStringLiteral("交通"), QStringLiteral("1"));
+    loser.add(QStringLiteral("交通"), QStringLiteral("2"));
+    QCOMPARE(winner.ids().last(), SyncLedger::BlockLow(block));
+    QCOMPARE(loser.ids().last(), SyncLedger::BlockLow(loser.ledger->block()));
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto &from : fam)
+            for (auto &to : fam) {
+                from->folder->syncNow();
+                if (from != to) deliverAll(*from, *to);
+            }
+    for (auto &x : fam) x->folder->syncNow();
+    QCOMPARE(a.ids().size(), 3);
+    QCOMPARE(b.rows(), a.rows());
+    QCOMPARE(c.rows(), a.rows());
+    // Seeing the winner's claim again changes nothing.
+    QCOMPARE(winner.ledger->block(), block);
 }
 
 void TestSync::aJoiningComputerTakesTheSnapshotAndLaterChanges()

@@ -6,6 +6,7 @@
 #include "SyncLedger.h"
 #include "SyncSettings.h"
 #include "SyncSql.h"
+#include "SyncValues.h"
 #include "settings/AtomicFile.h"
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -229,19 +231,98 @@ SyncFolder::Result SyncFolder::importChanges()
     return r;
 }
 
-void SyncFolder::writeComputerInfo()
+void SyncFolder::WriteComputerIni(const QString &folder, SqliteDb &db, const SyncLedger &ledger)
 {
-    if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
+    const QString own = folder + u'/' + ledger.nodeHex();
+    if (!QDir().mkpath(own)) throw VeloraError(QStringLiteral("Unable to write to %1").arg(own));
     IniDocument ini;
-    ini.writeString(QStringLiteral("computer"), QStringLiteral("name"), m_ledger.name());
-    ini.writeInteger(QStringLiteral("computer"), QStringLiteral("slot"), m_ledger.slot());
-    ini.writeString(QStringLiteral("computer"), QStringLiteral("lastfile"), m_ledger.stateValue(QStringLiteral("lastfile")));
-    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node, upto FROM velora_sync_applied ORDER BY node")), [&](sqlite3_stmt *s) {
+    ini.writeString(QStringLiteral("computer"), QStringLiteral("name"), ledger.name());
+    ini.writeInteger(QStringLiteral("computer"), QStringLiteral("slot"), ledger.slot());
+    if (ledger.block() >= 0) {
+        ini.writeInteger(QStringLiteral("computer"), QStringLiteral("block"), ledger.block());
+        ini.writeString(QStringLiteral("computer"), QStringLiteral("claimed"), QString::number(ledger.claimed()));
+    }
+    ini.writeString(QStringLiteral("computer"), QStringLiteral("lastfile"), ledger.stateValue(QStringLiteral("lastfile")));
+    db.query(SqlClause::Raw(QStringLiteral("SELECT node, upto FROM velora_sync_applied ORDER BY node")), [&](sqlite3_stmt *s) {
         ini.writeString(QStringLiteral("applied"), nodeHex(quint64(sqlite3_column_int64(s, 0))),
                         QString::number(sqlite3_column_int64(s, 1)));
     });
-    const QString path = ownFolder() + u'/' + kComputerIni;
+    const QString path = own + u'/' + kComputerIni;
     if (ini.toBytes() != readFile(path)) ini.save(path);
+}
+
+void SyncFolder::writeComputerInfo() { WriteComputerIni(m_folder, *m_db, m_ledger); }
+
+int SyncFolder::ChooseBlock(SqliteDb &db, const QString &folder, quint64 self)
+{
+    // Blocks that computers of the folder claim, or that their earlier
+    // 100,000,000-id slots cover.
+    QSet<int> taken;
+    for (quint64 node : computersIn(folder)) {
+        if (node == self) continue;
+        const QString ini = folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
+        const int block = ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("block"), -1);
+        const int slot = ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("slot"), 0);
+        if (block >= 0) taken.insert(block);
+        else if (slot > 0)
+            for (int b = 0; b < SyncLedger::kBlocks; ++b)
+                if (SyncLedger::BlockHigh(b) >= slot * SyncLedger::kRangeSize && SyncLedger::BlockLow(b) < (slot + 1) * SyncLedger::kRangeSize)
+                    taken.insert(b);
+    }
+    // A block is free when no record of the ledger (nor a deleted one the sync remembers) has an id in it.
+    auto holdsRecords = [&](int b) {
+        const QVariantList range{qlonglong(SyncLedger::BlockLow(b)), qlonglong(SyncLedger::BlockHigh(b))};
+        const QVariant remembered = db.scalar(SyncSql(QStringLiteral("SELECT 1 FROM velora_sync_row WHERE id BETWEEN ? AND ? LIMIT 1"), range));
+        if (remembered.isValid() && !remembered.isNull()) return true;
+        for (const QString &t : RecordTables()) {
+            if (TableColumns(db, t).isEmpty()) continue;
+            const QVariant v = db.scalar(SyncSql(QStringLiteral("SELECT 1 FROM %1 WHERE rowid BETWEEN ? AND ? LIMIT 1").arg(QuoteIdent(t)), range));
+            if (v.isValid() && !v.isNull()) return true;
+        }
+        return false;
+    };
+    QList<int> free;
+    for (int b = 0; b < SyncLedger::kBlocks; ++b)
+        if (!taken.contains(b)) free << b;
+    // At random among the free blocks: two computers choosing at the same
+    // moment, before they see each other's claims, rarely meet.
+    while (!free.isEmpty()) {
+        const int at = int(QRandomGenerator::global()->bounded(free.size()));
+        const int b = free.at(at);
+        if (!holdsRecords(b)) return b;
+        free.removeAt(at);
+    }
+    throw VeloraError(QStringLiteral("这份账本的记录编号已全部分给了各台电脑，不能再加入更多电脑。"));
+}
+
+void SyncFolder::resolveClaim(Result &r)
+{
+    if (m_ledger.block() < 0) return;
+    for (quint64 node : computersIn(m_folder)) {
+        if (node == m_ledger.node()) continue;
+        const QString ini = m_folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
+        if (ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("block"), -1) != m_ledger.block()) continue;
+        const SyncStamp theirs{ReadIniString(ini, QStringLiteral("computer"), QStringLiteral("claimed"), QStringLiteral("0")).toLongLong(), node};
+        const SyncStamp mine{m_ledger.claimed(), m_ledger.node()};
+        // The same rule on both computers: the later claim gives way.
+        if (theirs > mine) continue;
+        const int old = m_ledger.block();
+        // Records it made in the block keep their ids (ids never change); the report says so.
+        const bool used = RecordsIn(*m_db, old);
+        m_ledger.claimBlock(ChooseBlock(*m_db, m_folder, m_ledger.node()));
+        writeComputerInfo();
+        if (used)
+            r.problems << QStringLiteral("本机与另一台电脑（%1）同时选了同一段记录编号；本机已改用新的编号段，已经记下的记录编号不变。")
+                              .arg(ReadIniString(ini, QStringLiteral("computer"), QStringLiteral("name"), nodeHex(node)));
+        return resolveClaim(r);
+    }
+}
+
+bool SyncFolder::RecordsIn(SqliteDb &db, int block)
+{
+    const QVariantList range{qlonglong(SyncLedger::BlockLow(block)), qlonglong(SyncLedger::BlockHigh(block))};
+    const QVariant v = db.scalar(SyncSql(QStringLiteral("SELECT 1 FROM velora_sync_row WHERE id BETWEEN ? AND ? LIMIT 1"), range));
+    return v.isValid() && !v.isNull();
 }
 
 QString SyncFolder::writeSnapshot()
@@ -314,6 +395,8 @@ int SyncFolder::compact(int minimum)
 SyncFolder::Result SyncFolder::syncNow()
 {
     Result r;
+    // A block of ids another computer claimed first is left before anything more goes out.
+    resolveClaim(r);
     // Settings changed since the last look are captured first, so a remote
     // value of the same key meets them with their stamp.
     SyncSettings(*m_db, m_ledger, userFolder()).capture();
@@ -404,22 +487,14 @@ void SyncFolder::Join(const QString &folder, const Offer &offer, const QString &
                              it.key() == offer.snapshot.node ? offer.snapshot.nodeName : QString()}));
         SyncLedger ledger(db);
         ledger.setName(computerName);
-        // A free id range: one no computer of the folder or the snapshot's writer has.
-        QList<int> taken{offer.snapshot.slot, 0};
-        for (quint64 node : computersIn(folder))
-            taken << ReadIniInteger(folder + u'/' + nodeHex(node) + u'/' + kComputerIni, QStringLiteral("computer"),
-                                    QStringLiteral("slot"), 0);
-        QList<int> free;
-        for (int s = 1; s <= SyncLedger::kMaxSlot; ++s)
-            if (!taken.contains(s)) free << s;
-        if (free.isEmpty()) {
-            QFile::remove(temp);
-            throw VeloraError(QStringLiteral("这份账本已有 %1 台电脑加入，不能再加入更多。").arg(SyncLedger::kMaxSlot));
-        }
-        // Chosen at random among the free ranges: two computers joining at
-        // the same moment, before they see each other's files, rarely pick the same.
-        ledger.setSlot(free.at(int(QRandomGenerator::global()->bounded(free.size()))));
         ledger.clock().observe(offer.snapshot.hlc);
+        // A block of ids of its own, claimed in the folder below once the ledger is in place.
+        try {
+            ledger.claimBlock(ChooseBlock(db, folder, ledger.node()));
+        } catch (...) {
+            QFile::remove(temp);
+            throw;
+        }
         ledger.saveClock();
         // The book's lists and rules replace this computer's own.
         SyncSettings::Adopt(db, QFileInfo(ledgerPath).absolutePath());
@@ -440,4 +515,7 @@ void SyncFolder::Join(const QString &folder, const Offer &offer, const QString &
     target->forgetFileState();
     QFile::remove(temp);
     if (!failure.isEmpty()) throw VeloraError(QStringLiteral("加入账本时写入出错：%1").arg(failure));
+    // The claim of the block goes into the folder before this computer can make a record.
+    const SyncLedger joined(*target);
+    WriteComputerIni(folder, *target, joined);
 }

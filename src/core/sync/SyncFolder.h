@@ -16,7 +16,7 @@ class SyncLedger;
 ///
 ///   <folder>/<computer id>/c<number>.vchg     numbered change files (ChangeFile)
 ///   <folder>/<computer id>/snapshot-<stamp>.vsnap   a verified ledger copy (SnapshotFile)
-///   <folder>/<computer id>/computer.ini       name, id range, how far it applied the others
+///   <folder>/<computer id>/computer.ini       name, claimed block of ids, how far it applied the others
 ///
 /// Each file has one writer, the computer of its subfolder; files are written
 /// beside and renamed. Another computer's files are applied in their order,
@@ -76,6 +76,11 @@ public:
     static void Join(const QString &folder, const Offer &offer, const QString &ledgerPath, const QString &computerName);
     /// The number of records in the record tables of a ledger.
     static qint64 RecordCount(SqliteDb &db);
+    /// A block of ids for computer `self` that no other computer of the
+    /// folder claims and in which the ledger holds no record.
+    static int ChooseBlock(SqliteDb &db, const QString &folder, quint64 self);
+    /// Writes a computer's computer.ini (name, claimed ids, positions applied).
+    static void WriteComputerIni(const QString &folder, SqliteDb &db, const SyncLedger &ledger);
 
 private:
     /// Applies one file of `node` after position `upto` (moved on when applied).
@@ -84,6 +89,10 @@ private:
     QString senderName(quint64 node, const QString &dir, const QList<qint64> &seqs);
     /// The number of the last change this computer has in the folder.
     qint64 lastExported() const;
+    /// Leaves a block of ids that another computer claimed first for a fresh one.
+    void resolveClaim(Result &r);
+    /// Whether the ledger knows records with ids in `block`.
+    static bool RecordsIn(SqliteDb &db, int block);
     std::shared_ptr<SqliteDb> m_db;
     SyncLedger &m_ledger;
     QString m_folder;

@@ -55,6 +55,10 @@ SyncLedger::SyncLedger(SqliteDb &db) : m_db(&db)
     }
     m_name = stateValue(QStringLiteral("name"));
     m_slot = stateValue(QStringLiteral("slot")).toInt();
+    bool claimed = false;
+    m_block = stateValue(QStringLiteral("block")).toInt(&claimed);
+    if (!claimed) m_block = -1;
+    m_claimed = stateValue(QStringLiteral("claimed")).toLongLong();
     m_clock = HybridClock(stateValue(QStringLiteral("hlc")).toLongLong());
 }
 
@@ -109,6 +113,23 @@ void SyncLedger::setSlot(int slot)
     setStateValue(QStringLiteral("slot"), slot);
 }
 
+void SyncLedger::claimBlock(int block)
+{
+    m_block = block;
+    m_claimed = m_clock.tick();
+    setStateValue(QStringLiteral("block"), block);
+    setStateValue(QStringLiteral("claimed"), qlonglong(m_claimed));
+    saveClock();
+}
+
+qint64 SyncLedger::lowId() const
+{
+    if (m_block >= 0) return BlockLow(m_block);
+    return m_slot == 0 ? 1 : qint64(m_slot) * kRangeSize;
+}
+
+qint64 SyncLedger::highId() const { return m_block >= 0 ? BlockHigh(m_block) : qint64(m_slot + 1) * kRangeSize - 1; }
+
 void SyncLedger::saveClock() { setStateValue(QStringLiteral("hlc"), qlonglong(m_clock.last())); }
 
 void SyncLedger::restartSession()
@@ -154,8 +175,7 @@ void SyncLedger::afterRollback(SqliteDb &)
 long long SyncLedger::newRecordId(SqliteDb &db, const QString &table)
 {
     if (!IsRecordTable(table)) return 0;
-    const qint64 low = m_slot == 0 ? 1 : qint64(m_slot) * kRangeSize;
-    const qint64 high = qint64(m_slot + 1) * kRangeSize - 1;
+    const qint64 low = lowId(), high = highId();
     // After the highest id of the range ever used: in the table, among the
     // deleted records the sync remembers, and the engine's own counter.
     qint64 top = low - 1;

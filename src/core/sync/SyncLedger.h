@@ -23,14 +23,27 @@ struct sqlite3_session;
 /// difference between the rows as they were and as they are.
 ///
 /// Ids: new records of a shared ledger are numbered by this computer in its
-/// own range of ids (slot × kRangeSize …), so two computers never create the
-/// same id; the computer that shared the ledger first keeps slot 0, the ids
-/// 1 … kRangeSize − 1, and with it every id the ledger already had. Ids stay
-/// integers below 2^31.
+/// own block of ids, so two computers never create the same id. The computer
+/// that shared the ledger first keeps the ids 1 … kBlockBase − 1 and with them
+/// every id the ledger already had. A computer that joins claims one of the
+/// kBlocks blocks of kBlockSize ids above kBlockBase (all below 2^31), one
+/// that no computer of the folder claims and that holds no record; the claim
+/// goes into the folder with the join, before the computer can make a record.
+/// Two computers joining at the same moment may still claim the same block
+/// before either sees the other's claim: the claim with the later stamp
+/// (ties: the higher computer id) gives way and takes a fresh block at its
+/// next look, before its next changes go out (SyncFolder::syncNow). Ledgers
+/// that joined in a 100,000,000-id slot keep it.
 class SyncLedger : public SqliteCommitHook {
 public:
     static constexpr qint64 kRangeSize = 100000000;
     static constexpr int kMaxSlot = 20;
+    static constexpr qint64 kBlockBase = kRangeSize;
+    static constexpr qint64 kBlockSize = qint64(1) << 20;
+    static constexpr int kBlocks = int(((qint64(1) << 31) - kBlockBase) / kBlockSize);
+    /// The ids of a block.
+    static qint64 BlockLow(int block) { return kBlockBase + qint64(block) * kBlockSize; }
+    static qint64 BlockHigh(int block) { return BlockLow(block) + kBlockSize - 1; }
 
     /// Prepares the sync tables and reads (or makes) this computer's identity.
     /// The connection owns the object once attached (its commit hook).
@@ -50,6 +63,15 @@ public:
     void setName(const QString &name);
     int slot() const { return m_slot; }
     void setSlot(int slot);
+    /// The claimed block (−1: the founder's ids, or a slot of an earlier version).
+    int block() const { return m_block; }
+    /// When the block was claimed (its stamp decides a contested claim).
+    qint64 claimed() const { return m_claimed; }
+    /// Claims `block` now, with a new stamp.
+    void claimBlock(int block);
+    /// The first and last id this computer gives to new records.
+    qint64 lowId() const;
+    qint64 highId() const;
     HybridClock &clock() { return m_clock; }
     /// Persists the clock (inside a transaction of the caller or on its own).
     void saveClock();
@@ -87,5 +109,7 @@ private:
     quint64 m_node = 0;
     QString m_name;
     int m_slot = 0;
+    int m_block = -1;
+    qint64 m_claimed = 0;
     HybridClock m_clock;
 };
