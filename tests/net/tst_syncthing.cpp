@@ -43,7 +43,7 @@ bool changeFileThere(const QString &folder, const SyncComputer &writer, qint64 s
 {
     ChangeFile f;
     return ChangeFile::decode(readAll(folder + u'/' + writer.ledger->nodeHex() + u'/' + ChangeFile::FileName(seq)), f) &&
-           f.seq == seq;
+           f.last() == seq;
 }
 
 void setNote(SyncComputer &c, qint64 id, const QString &note)
