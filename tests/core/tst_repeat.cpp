@@ -5,6 +5,7 @@
 #include "store/History.h"
 #include "store/RepeatRule.h"
 #include "store/RepeatSchedule.h"
+#include "store/SqliteCommitHook.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,7 @@ private slots:
     void transfersRepeat();
     void endingARule();
     void killedWhileWritingLeavesAllOrNone();
+    void copiesTakeTheIdsTheConnectionGives();
 };
 
 namespace {
@@ -54,6 +56,20 @@ QString cell(TMoney &s, const QString &sql) { return s.Connection().scalar(SqlCl
 int number(TMoney &s, const QString &sql) { return s.Connection().scalar(SqlClause::Raw(sql)).toInt(); }
 
 QList<bool> all(int n) { return QList<bool>(n, true); }
+
+// Numbers new rows of every table from `next` on, as a ledger shared by
+// several computers numbers them in its own range.
+class RangeIds : public SqliteCommitHook {
+public:
+    explicit RangeIds(long long next) : m_next(next) {}
+    void beforeCommit(SqliteDb &) override {}
+    void afterRollback(SqliteDb &) override {}
+    long long newRecordId(SqliteDb &, const QString &) override { return m_next++; }
+    void connectionClosing(SqliteDb &) override {}
+
+private:
+    long long m_next;
+};
 
 } // namespace
 
@@ -380,6 +396,30 @@ void TestRepeat::killedWhileWritingLeavesAllOrNone()
     }
     QVERIFY(whole >= 1); // the round let finish
     QVERIFY(none >= 1);  // the kill at once
+}
+
+void TestRepeat::copiesTakeTheIdsTheConnectionGives()
+{
+    StoreFixture fx;
+    RepeatSchedule sch(fx.folder);
+    addHolder(sch.Ledger(), "2026-01-31", "M@20260228");
+    sch.Transfers().InsertValues({"2026-01-31", "工资卡", "储蓄", "3000", "每月存钱", {}, {}, "0", "0", {}, {}, {}});
+    // From here on the connection numbers new rows in a range of its own,
+    // below rows another computer already wrote.
+    TMoney &s = sch.Ledger();
+    s.Connection().exec(SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET id=900000001")));
+    s.Connection().exec(SqlClause::Raw(QStringLiteral("UPDATE trans SET id=900000001")));
+    s.Connection().setCommitHook(std::make_shared<RangeIds>(300000001));
+    sch.SetTransferRule(900000001, RepeatRule::Start(RepeatRule::Monthly, d("2026-01-31")));
+    const QList<DueCopy> due = sch.Due(d("2026-03-31"));
+    QCOMPARE(due.size(), 4);
+    QCOMPARE(sch.Write(due, all(due.size())), 4);
+    s.Connection().setCommitHook(nullptr);
+    QCOMPARE(cell(s, "SELECT group_concat(id, ',') FROM (SELECT id FROM transrepeat ORDER BY id)"), QStringLiteral("300000001"));
+    QCOMPARE(number(s, "SELECT count(*) FROM shouzhi WHERE id BETWEEN 300000002 AND 300000005"), 2);
+    QCOMPARE(number(s, "SELECT count(*) FROM trans WHERE id BETWEEN 300000002 AND 300000005"), 2);
+    QCOMPARE(number(s, "SELECT count(*) FROM shouzhi WHERE id>900000001"), 0);
+    QCOMPARE(number(s, "SELECT count(*) FROM trans WHERE id>900000001"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRepeat)

@@ -15,21 +15,26 @@ namespace {
 
 QString columnText(sqlite3_stmt *s, int c) { return SqliteDb::columnValue(s, c).toString(); }
 
-// The column list of a store's table without its key, and the same list
-// with `date` (and `repeat`) replaced by what a copy takes.
-void copyColumns(const TMoney &store, QString &names, QString &values)
+// The statement that copies a row of `store`'s table (bound: ?1 the copy's
+// date, ?2 the row's id): every column but the key, with `date` and `repeat`
+// replaced by what a copy takes. `keyed` adds the key as ?3, for a ledger
+// that numbers its new rows itself (a shared one, in this computer's range).
+QString copyStatement(const TMoney &store, bool keyed)
 {
     QStringList n, v;
     for (int i = 0; i < store.FieldCount; ++i) {
         const TColumnDef &d = store.FieldDefs[size_t(i)];
-        if (d.IsAutoKey()) continue;
+        if (d.IsAutoKey()) {
+            if (keyed) n << QuoteIdent(d.Name), v << QStringLiteral("?3");
+            continue;
+        }
         n << QuoteIdent(d.Name);
         if (d.Name.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0) v << QStringLiteral("?1");
         else if (d.Name.compare(QLatin1String("repeat"), Qt::CaseInsensitive) == 0) v << QStringLiteral("''");
         else v << QuoteIdent(d.Name);
     }
-    names = n.join(u',');
-    values = v.join(u',');
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE id=?2")
+        .arg(QuoteIdent(store.TableName), n.join(u','), v.join(u','));
 }
 
 } // namespace
@@ -118,11 +123,6 @@ int RepeatSchedule::Write(const QList<DueCopy> &offered, const QList<bool> &take
     auto key = [](const StandingOrder &o) { return o.table + u':' + QString::number(o.holderId); };
     for (const StandingOrder &o : Orders()) now.insert(key(o), o);
 
-    QString ledgerNames, ledgerValues, transNames, transValues;
-    copyColumns(*m_ledger, ledgerNames, ledgerValues);
-    copyColumns(*m_trans, transNames, transValues);
-    const QString copyLedger = QStringLiteral("INSERT INTO shouzhi (%1) SELECT %2 FROM shouzhi WHERE id=?2").arg(ledgerNames, ledgerValues);
-    const QString copyTrans = QStringLiteral("INSERT INTO trans (%1) SELECT %2 FROM trans WHERE id=?2").arg(transNames, transValues);
 
     SqliteDb &db = m_ledger->Connection();
     int written = 0;
@@ -141,11 +141,12 @@ int RepeatSchedule::Write(const QList<DueCopy> &offered, const QList<bool> &take
             if (!lastOffered.contains(k)) order << k;
             lastOffered[k] = std::max(lastOffered.value(k), c.date);
             if (i >= take.size() || !take[i]) continue;
+            TMoney &store = c.order.table == QLatin1String("trans") ? *m_trans : *m_ledger;
+            const long long id = db.newRecordId(store.TableName);
             SqlClause ins;
-            const bool transfer = c.order.table == QLatin1String("trans");
-            ins.text = transfer ? copyTrans : copyLedger;
-            ins.sql = ins.text;
+            ins.text = ins.sql = copyStatement(store, id > 0);
             ins.binds << DateText(c.date) << c.order.holderId;
+            if (id > 0) ins.binds << qlonglong(id);
             db.exec(ins);
             ++written;
         }
@@ -197,9 +198,13 @@ void RepeatSchedule::SetTransferRule(TMoney &trans, qint64 transId, const Repeat
     del.raw(QStringLiteral("DELETE FROM transrepeat WHERE transid=")).value(transId);
     db.exec(del);
     if (!rule.isNone()) {
+        // A shared ledger numbers the rule's row in this computer's range.
+        const long long id = db.newRecordId(TransRepeatTable());
         SqlClause ins;
-        ins.raw(QStringLiteral("INSERT INTO transrepeat (transid, repeat) VALUES (")).value(transId);
-        ins.raw(QStringLiteral(",")).value(rule.text()).raw(QStringLiteral(")"));
+        ins.raw(QStringLiteral("INSERT INTO transrepeat (")).raw(id > 0 ? QStringLiteral("id, ") : QString());
+        ins.raw(QStringLiteral("transid, repeat) VALUES ("));
+        if (id > 0) ins.value(qlonglong(id)).raw(QStringLiteral(","));
+        ins.value(transId).raw(QStringLiteral(",")).value(rule.text()).raw(QStringLiteral(")"));
         db.exec(ins);
     }
     step.commit();
