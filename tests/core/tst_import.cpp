@@ -484,6 +484,7 @@ private slots:
         QCOMPARE(rows[0].applyto, QStringLiteral("全家"));          // first entry, as the entry dialog
         QCOMPARE(rows[3].subkind, QStringLiteral("服装"));
         QCOMPARE(rows[4].refundOf, 3);
+        QVERIFY2(rows[4].reason.contains(QStringLiteral("本表第 4 行，2024-03-05")), qPrintable(rows[4].reason));
         QCOMPARE(rows[4].kind, QStringLiteral("支出"));
         QCOMPARE(rows[4].subkind, QStringLiteral("服装"));          // of the purchase it refunds
         QCOMPARE(rows[4].money, -Amount::fromFen(12800));
@@ -1245,7 +1246,9 @@ private slots:
         QCOMPARE(rows[0].status, LineStatus::Skipped);
         QCOMPARE(rows[1].status, LineStatus::Skipped);
         QVERIFY(!rows[1].include);
-        QVERIFY(rows[1].reason.contains(QStringLiteral("第 2 行")));
+        // The purchase named as the window shows it: its row there and its date.
+        QVERIFY2(rows[1].reason.contains(QStringLiteral("本表第 1 行，2024-03-05")), qPrintable(rows[1].reason));
+        QVERIFY2(rows[0].reason.contains(QStringLiteral("本表第 2 行，2024-03-06")), qPrintable(rows[0].reason));
         QCOMPARE(rows[3].status, LineStatus::Refund);
         QVERIFY(rows[3].money == Amount::fromFen(-9900));
         QCOMPARE(CountToImport(rows), 2);

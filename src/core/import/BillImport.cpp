@@ -603,7 +603,13 @@ void FollowRefunds(QList<ImportRow> &rows)
             r.doubtful = true;
             if (r.own != LineStatus::New) setOwn(r, LineStatus::New, r.proposedReason);
         }
-    for (ImportRow &r : rows) {
+    // The other line of a pair as the window shows it: its row there (the
+    // file's own line numbers differ by the bill's preamble) and its date.
+    auto rowRef = [&](int index) {
+        return QStringLiteral("本表第 %1 行，%2").arg(index + 1).arg(DateText(rows[index].date));
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        ImportRow &r = rows[i];
         if (!r.refund || r.proposed != LineStatus::Refund) continue;
         if (r.refundOf >= 0 && r.refundOf < rows.size()) {
             ImportRow &orig = rows[r.refundOf];
@@ -617,16 +623,16 @@ void FollowRefunds(QList<ImportRow> &rows)
                 if (orig.closedOrder) {
                     orig.doubtful = false;
                     setOwn(orig, LineStatus::Skipped,
-                           QStringLiteral("交易关闭，款项已全额退回（退款在第 %1 行），两行都不计").arg(r.line.lineNo));
+                           QStringLiteral("交易关闭，款项已全额退回（退款在%1），两行都不计").arg(rowRef(i)));
                 }
                 setOwn(r, LineStatus::Skipped,
-                       orig.closedOrder ? QStringLiteral("退款的交易已关闭（第 %1 行），两行都不计").arg(orig.line.lineNo)
-                                        : QStringLiteral("所退款的交易没有成交（第 %1 行），退款不计").arg(orig.line.lineNo));
+                       orig.closedOrder ? QStringLiteral("退款的交易已关闭（%1），两行都不计").arg(rowRef(r.refundOf))
+                                        : QStringLiteral("所退款的交易没有成交（%1），退款不计").arg(rowRef(r.refundOf)));
                 continue;
             }
             setOwn(r, LineStatus::Refund,
-                   inLedger ? QStringLiteral("退款：原交易（第 %1 行）已导入过，记为负的支出").arg(orig.line.lineNo)
-                            : QStringLiteral("退款：原交易在第 %1 行，记为负的支出").arg(orig.line.lineNo));
+                   inLedger ? QStringLiteral("退款：原交易（%1）已导入过，记为负的支出").arg(rowRef(r.refundOf))
+                            : QStringLiteral("退款：原交易在%1，记为负的支出").arg(rowRef(r.refundOf)));
             if (!r.isEdited(ColSubkind)) r.subkind = orig.subkind;
             if (!r.isEdited(ColApplyto)) r.applyto = orig.applyto;
             if (!r.isEdited(ColKind)) r.kind = orig.kind == kIncome ? kExpense : orig.kind;

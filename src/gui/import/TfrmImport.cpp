@@ -116,7 +116,7 @@ public:
         if (role == Qt::CheckStateRole && c == ColInclude) return r.include ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::TextAlignmentRole && c == ColMoney) return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::ToolTipRole) {
-            QString tip = QStringLiteral("第 %1 行").arg(r.line.lineNo);
+            QString tip = QStringLiteral("账单文件第 %1 行").arg(r.line.lineNo);
             if (!r.reason.isEmpty()) tip += QStringLiteral("：") + r.reason;
             tip += QStringLiteral("\n交易对方：%1\n商品：%2\n收/付款方式：%3\n交易状态：%4\n交易号：%5")
                        .arg(r.line.counterparty, r.line.item, r.line.payMethod, r.line.state, r.line.number);
