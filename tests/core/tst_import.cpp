@@ -9,6 +9,7 @@
 #include "import/BillText.h"
 #include "import/ImportRules.h"
 #include "import/XlsxSheet.h"
+#include "store/AccountRule.h"
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
 
@@ -488,7 +489,7 @@ private slots:
         QCOMPARE(rows[4].kind, QStringLiteral("支出"));
         QCOMPARE(rows[4].subkind, QStringLiteral("服装"));          // of the purchase it refunds
         QCOMPARE(rows[4].money, -Amount::fromFen(12800));
-        QCOMPARE(rows[5].from, QStringLiteral("招商银行储蓄卡"));
+        QCOMPARE(rows[5].from, QStringLiteral("招商银行借记卡"));
         QCOMPARE(rows[5].to, QStringLiteral("余额宝"));
         // Paid from 余额宝: stored value, the wallet as card.
         QCOMPARE(rows[1].paymode, QStringLiteral("消费卡"));
@@ -510,11 +511,12 @@ private slots:
         const Bill bill = ReadBill(fixture(QStringLiteral("wechat.csv")));
         const QList<ImportRow> rows = MapBill(bill, {}, defaultLists(app));
         QCOMPARE(rows[3].status, LineStatus::Neutral);                 // 零钱充值
-        QCOMPARE(rows[3].from, QStringLiteral("招商银行"));
+        QCOMPARE(rows[3].from, QStringLiteral("招商银行借记卡"));   // as the card of row 1
+        QCOMPARE(rows[1].cartype, QStringLiteral("招商银行借记卡"));
         QCOMPARE(rows[3].to, QStringLiteral("微信零钱"));
         QCOMPARE(rows[4].status, LineStatus::Neutral);                 // 零钱提现
         QCOMPARE(rows[4].from, QStringLiteral("微信零钱"));
-        QCOMPARE(rows[4].to, QStringLiteral("招商银行"));
+        QCOMPARE(rows[4].to, QStringLiteral("招商银行借记卡"));
         // ¥100.10 with 备注 "服务费¥0.10": 100.00 reached the bank, and the
         // fee is an expense of its own right after it, paid from the change
         // (not from the bank card the bill names), with a number of its own.
@@ -711,16 +713,16 @@ private slots:
                "博时基金管理有限公司", "余额宝", 30000);
         alipay("into 余额宝 from a card",
                "2024-03-07 08:00:00,投资理财,余额宝,,余额宝-自动转入,不计收支,1000.00,招商银行储蓄卡(1234),交易成功,2024030722001400000006\t,,,",
-               "招商银行储蓄卡", "余额宝", 100000);
+               "招商银行借记卡", "余额宝", 100000);
         alipay("card repaid from a debit card",
                "2024-03-12 09:00:00,信用借还,建设银行,,信用卡还款,不计收支,500.00,招商银行储蓄卡(1234),还款成功,2024031222001400000022\t,,,",
-               "招商银行储蓄卡", "建设银行信用卡", 50000);
+               "招商银行借记卡", "建设银行信用卡", 50000);
         alipay("balance withdrawn",
                "2024-03-15 09:00:00,提现,招商银行,,余额提现,不计收支,100.00,余额,提现成功,2024031522001400000023\t,,,",
-               "支付宝", "招商银行", 10000);
+               "支付宝", "招商银行借记卡", 10000);
         alipay("balance topped up",
                "2024-03-16 09:00:00,充值,支付宝,,充值-普通充值,不计收支,200.00,招商银行储蓄卡(1234),充值成功,2024031622001400000024\t,,,",
-               "招商银行储蓄卡", "支付宝", 20000);
+               "招商银行借记卡", "支付宝", 20000);
         wechat("card repaid from the change",
                "2024-03-12 09:00:00,信用卡还款,建设银行信用卡还款,/,/,¥500.00,零钱,支付成功,4200000022202403120000000022\t,/,/",
                "微信零钱", "建设银行信用卡", 50000);
@@ -732,13 +734,13 @@ private slots:
                "零钱通", "微信零钱", 5000);
         wechat("零钱通 to a bank",
                "2024-03-14 10:00:00,零钱通转出-到工商银行(1234),/,/,/,¥80.00,零钱通,支付成功,4200000025202403140000000025\t,/,/",
-               "零钱通", "工商银行", 8000);
+               "零钱通", "工商银行借记卡", 8000);
         wechat("withdrawal with its fee",
                "2024-03-06 10:00:00,零钱提现,招商银行(1234),/,/,¥1001.10,招商银行(1234),提现已到账,4200000005202403060000000005\t,/,服务费¥1.00",
-               "微信零钱", "招商银行", 100010);
+               "微信零钱", "招商银行借记卡", 100010);
         wechat("change topped up",
                "2024-03-05 09:00:00,零钱充值,招商银行(1234),/,/,¥500.00,招商银行(1234),充值完成,4200000004202403050000000004\t,/,/",
-               "招商银行", "微信零钱", 50000);
+               "招商银行借记卡", "微信零钱", 50000);
     }
     void neutralLines()
     {
@@ -813,18 +815,54 @@ private slots:
         QCOMPARE(rows[0].paymode, paymode);
         QCOMPARE(rows[0].cartype, card);
         l.write(rows, b);
-        const QStringList added = AddWalletsToLists(rows, listIni, lists);
+        const bool known = lists.accounts.contains(card) && lists.cardsFor(paymode).contains(card);
+        const QStringList added = AddAccountsToLists(rows, listIni, lists);
         const ImportLists after = ImportLists::Read(listIni);
-        if (paymode == QStringLiteral("消费卡")) {
-            QVERIFY(after.prepaycard.contains(card));
-            QVERIFY(after.accounts.contains(card));
-            QCOMPARE(after.accounts.count(card), 1);
-            // Once is enough.
-            QVERIFY(AddWalletsToLists(rows, listIni, lists).isEmpty());
-        } else {
-            QVERIFY(added.isEmpty());
-            QVERIFY(!after.prepaycard.contains(card));
-        }
+        // The card joins its mode's list and the accounts, once.
+        QVERIFY(after.cardsFor(paymode).contains(card));
+        QCOMPARE(after.accounts.count(card), 1);
+        QCOMPARE(added.contains(card), !known);
+        QVERIFY(AddAccountsToLists(rows, listIni, lists).isEmpty());
+        if (paymode != QStringLiteral("消费卡")) QVERIFY(!after.prepaycard.contains(card));
+    }
+
+    // One bank card paid with and topped up from: the card of the purchase
+    // and the account of the top-up are one name, which joins the lists, so
+    // that the record and the transfer count for the same account.
+    void cardAndAccountAreOne_data()
+    {
+        QTest::addColumn<QString>("pay");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bank without a kind") << "招商银行(1234)" << "招商银行借记卡";
+        QTest::newRow("savings card") << "招商银行储蓄卡(1234)" << "招商银行借记卡";
+        QTest::newRow("a card of the list") << "工商银行(5678)" << "工商银行借记卡";
+        QTest::newRow("credit card") << "交通银行信用卡(7449)" << "交通银行信用卡";
+    }
+    void cardAndAccountAreOne()
+    {
+        QFETCH(QString, pay);
+        QFETCH(QString, name);
+        Ledger l;
+        const QString listIni = l.fx.folder + QStringLiteral("list.ini");
+        QVERIFY(QFile::copy(l.fx.app.config() + QStringLiteral("list.ini"), listIni));
+        const Bill b = ReadBill(wechatBill(QStringLiteral(
+            "2024-03-03 12:30:00,商户消费,果蔬店,苹果,支出,¥28.16,%1,支付成功,4200000002202403030000000002\t,/,/\n"
+            "2024-03-05 09:00:00,零钱充值,%1,/,/,¥500.00,%1,充值完成,4200000004202403050000000004\t,/,/\n").arg(pay)));
+        QVERIFY2(b.ok(), qPrintable(b.error));
+        ImportLists lists = ImportLists::Read(listIni);
+        QList<ImportRow> rows = MapBill(b, {}, lists);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].cartype, name);
+        QVERIFY(rows[1].asTransfer());
+        QCOMPARE(rows[1].from, name);
+        l.write(rows, b);
+        AddAccountsToLists(rows, listIni, lists);
+        const ImportLists after = ImportLists::Read(listIni);
+        QCOMPARE(after.accounts.count(name), 1);
+        QVERIFY(after.cardsFor(rows[0].paymode).contains(name));
+        // The purchase belongs to the account the top-up left.
+        const AccountRule rule = AccountRule::ForUser(l.fx.folder + QStringLiteral("my.ini"), listIni);
+        QCOMPARE(rule.AccountOf(rows[0].paymode, rows[0].cartype), name);
     }
 
     // A family whose list names the Alipay balance 支付宝余额 gets that name.

@@ -199,6 +199,12 @@ void payFromText(const QString &pay, const QString &source, const ImportLists &l
     }
 }
 
+// A payment text or counterparty that names a bank card or a bank account.
+bool namesBankCard(const QString &text)
+{
+    return containsAny(text, WORDS("银行", "信用卡", "储蓄卡", "借记卡", "银行卡"));
+}
+
 // The transfer account a payment text or counterparty names.
 QString accountFrom(const QString &text, const QString &source, const ImportLists &lists)
 {
@@ -209,11 +215,13 @@ QString accountFrom(const QString &text, const QString &source, const ImportList
     for (const QString &a : lists.accounts)
         if (a == plain || a == text) return a;
     const QString bank = bankName(text);
+    if (bank.isEmpty() || !namesBankCard(text)) return plain;
     const bool credit = text.contains(QStringLiteral("信用卡"));
-    if (!bank.isEmpty() && bank != plain)
-        for (const QString &a : lists.accounts)
-            if (a.startsWith(bank) && a.contains(QStringLiteral("信用卡")) == credit) return a;
-    return plain;
+    for (const QString &a : lists.accounts)
+        if (a.startsWith(bank) && a.contains(QStringLiteral("信用卡")) == credit) return a;
+    // The name the card's payments carry ("招商银行(1234)" → 招商银行借记卡):
+    // the card of a record and the account of a transfer are one account.
+    return credit ? cardFrom(text, lists.crcard, QStringLiteral("信用卡")) : cardFrom(text, lists.decard, QStringLiteral("借记卡"));
 }
 
 // The account of the credit card a repayment goes to: "建设银行信用卡还款",
@@ -1107,10 +1115,16 @@ void rememberBatch(const QString &userFolder, const ImportBatch &b)
 
 } // namespace
 
-QStringList AddWalletsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists)
+QStringList AddAccountsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists)
 {
     static const QStringList wallets{QStringLiteral("支付宝余额"), QStringLiteral("支付宝"), QStringLiteral("余额宝"),
                                      QStringLiteral("微信零钱"), QStringLiteral("零钱通")};
+    // The family's own: a wallet, a bank card or account, a credit line such
+    // as 花呗. A fund or a shop on the other side of a move is not.
+    auto own = [&](const QString &name) {
+        return wallets.contains(name) || namesBankCard(name) || name.endsWith(u'卡') ||
+               containsAny(name, WORDS("花呗", "白条", "信用购", "月付"));
+    };
     QStringList added;
     auto grow = [&](const QString &name, const QString &group, const QString &list, QStringList &into) {
         if (name.isEmpty() || into.contains(name)) return;
@@ -1122,11 +1136,18 @@ QStringList AddWalletsToLists(const QList<ImportRow> &rows, const QString &listI
         if (!writes(r)) continue;
         if (r.asTransfer()) {
             for (const QString &a : {r.from, r.to})
-                if (wallets.contains(a)) grow(a, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
-        } else if (r.paymode == kPrepaid && wallets.contains(r.cartype)) {
-            grow(r.cartype, QStringLiteral("shouzhi"), QStringLiteral("prepaycard"), lists.prepaycard);
-            grow(r.cartype, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
+                if (own(a)) grow(a, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
+            continue;
         }
+        if (!own(r.cartype)) continue;
+        const QString list = r.paymode == kPrepaid ? QStringLiteral("prepaycard")
+                             : r.paymode == kCredit ? QStringLiteral("crcard")
+                             : r.paymode == kDebit  ? QStringLiteral("decard")
+                                                    : QString();
+        if (list.isEmpty()) continue;
+        grow(r.cartype, QStringLiteral("shouzhi"), list,
+             list == QLatin1String("prepaycard") ? lists.prepaycard : list == QLatin1String("crcard") ? lists.crcard : lists.decard);
+        grow(r.cartype, QStringLiteral("trans"), QStringLiteral("fromkind"), lists.accounts);
     }
     return added;
 }

@@ -171,12 +171,14 @@ ImportOutcome WriteImport(TMoney &ledger, TMoney &trans, const QList<ImportRow> 
                           const QString &source, const QString &userFolder,
                           const std::function<bool(int done, int total)> &progress = {});
 
-/// After an import: the wallets its records were paid from (消费卡 cards such
-/// as 微信零钱, 余额宝) and the wallets its transfers moved money between join
-/// the user's 消费卡 card list and transfer account list in `listIni` (and
-/// `lists`), so that the entry dialogs offer them and a card that names an
-/// account is that account. Returns the names added.
-QStringList AddWalletsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists);
+/// After an import: the family's own accounts it used join the user's lists
+/// in `listIni` (and `lists`): the card a record was paid with (a wallet such
+/// as 微信零钱, a bank card, 花呗) joins its payment mode's card list and the
+/// transfer account list, and the wallets and bank cards a transfer moved
+/// money between join the account list. So the entry dialogs offer them, a
+/// card that names an account is that account, and the balances count both
+/// sides of every move. Returns the names added.
+QStringList AddAccountsToLists(const QList<ImportRow> &rows, const QString &listIni, ImportLists &lists);
 
 /// The rows WriteImport would write.
 int CountToImport(const QList<ImportRow> &rows);

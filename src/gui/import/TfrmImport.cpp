@@ -888,7 +888,7 @@ bool TfrmImport::DoImport()
     m_changed = true;
     // The wallets paid from join the card and account lists (the records
     // are in: a list that cannot be written is said, nothing is undone).
-    m_host.guard([this] { AddWalletsToLists(m_rows, m_host.user().ListIni, m_lists); });
+    m_host.guard([this] { AddAccountsToLists(m_rows, m_host.user().ListIni, m_lists); });
     Messages::information(this, QStringLiteral("导入完成：%1 条收支记录，%2 条转账记录。\r\n可以在“导入记录”中撤销这次导入。")
                                     .arg(out.batch.records)
                                     .arg(out.batch.transfers));
