@@ -30,6 +30,7 @@ private slots:
     void endingARule();
     void killedWhileWritingLeavesAllOrNone();
     void copiesTakeTheIdsTheConnectionGives();
+    void copiesOfAnImportedRecordAreNotPartOfItsImport();
 };
 
 namespace {
@@ -420,6 +421,31 @@ void TestRepeat::copiesTakeTheIdsTheConnectionGives()
     QCOMPARE(number(s, "SELECT count(*) FROM trans WHERE id BETWEEN 300000002 AND 300000005"), 2);
     QCOMPARE(number(s, "SELECT count(*) FROM shouzhi WHERE id>900000001"), 0);
     QCOMPARE(number(s, "SELECT count(*) FROM trans WHERE id>900000001"), 0);
+}
+
+void TestRepeat::copiesOfAnImportedRecordAreNotPartOfItsImport()
+{
+    // A bill's rent payment made a standing order: its copies are the
+    // family's own records, not lines of that bill. Undoing the import (which
+    // deletes by the batch in mark2) must leave them, and the bill's trade
+    // number (mark1) stays with the one payment it names.
+    StoreFixture fx;
+    RepeatSchedule sch(fx.folder);
+    TMoney &s = sch.Ledger();
+    const qint64 holder = addHolder(s, "2026-01-31", "M@20260228");
+    s.Connection().exec(SqlClause::Raw(QStringLiteral(
+        "UPDATE shouzhi SET mark1='支付宝:2026013122001', mark2='导入#20260201-1', mark3='x', mark4='y'")));
+    sch.Transfers().InsertValues({"2026-01-31", "工资卡", "储蓄", "3000", "每月存钱", {}, {}, "0", "0", "微信支付:42", "导入#20260201-1", "z"});
+    sch.SetTransferRule(1, RepeatRule::Start(RepeatRule::Monthly, d("2026-01-31")));
+    const QList<DueCopy> due = sch.Due(d("2026-02-28"));
+    QCOMPARE(due.size(), 2);
+    QCOMPARE(sch.Write(due, all(2)), 2);
+    QCOMPARE(number(s, QStringLiteral("SELECT count(*) FROM shouzhi WHERE id<>%1 AND ifnull(mark1,'')='' AND ifnull(mark2,'')='' "
+                                      "AND ifnull(mark3,'')='' AND ifnull(mark4,'')=''").arg(holder)), 1);
+    QCOMPARE(number(s, "SELECT count(*) FROM trans WHERE id<>1 AND ifnull(mark1,'')='' AND ifnull(mark2,'')='' AND ifnull(mark3,'')=''"), 1);
+    // The holding records keep theirs.
+    QCOMPARE(cell(s, QStringLiteral("SELECT mark2 FROM shouzhi WHERE id=%1").arg(holder)), QStringLiteral("导入#20260201-1"));
+    QCOMPARE(cell(s, "SELECT mark1 FROM trans WHERE id=1"), QStringLiteral("微信支付:42"));
 }
 
 QTEST_GUILESS_MAIN(TestRepeat)

@@ -17,7 +17,7 @@ QString columnText(sqlite3_stmt *s, int c) { return SqliteDb::columnValue(s, c).
 
 // The statement that copies a row of `store`'s table (bound: ?1 the copy's
 // date, ?2 the row's id): every column but the key, with `date` and `repeat`
-// replaced by what a copy takes. `keyed` adds the key as ?3, for a ledger
+// replaced by what a copy takes and the marks left empty. `keyed` adds the key as ?3, for a ledger
 // that numbers its new rows itself (a shared one, in this computer's range).
 QString copyStatement(const TMoney &store, bool keyed)
 {
@@ -31,6 +31,9 @@ QString copyStatement(const TMoney &store, bool keyed)
         n << QuoteIdent(d.Name);
         if (d.Name.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0) v << QStringLiteral("?1");
         else if (d.Name.compare(QLatin1String("repeat"), Qt::CaseInsensitive) == 0) v << QStringLiteral("''");
+        // mark1 … mark4 tie a record to where it came from (a bill's trade
+        // number, its import batch): a copy is the family's own new record.
+        else if (d.Name.startsWith(QLatin1String("mark"), Qt::CaseInsensitive)) v << QStringLiteral("NULL");
         else v << QuoteIdent(d.Name);
     }
     return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE id=?2")
