@@ -1,5 +1,7 @@
 #include "TfrmBalanceHistory.h"
 
+#include "AccountChoiceBox.h"
+
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/VeloraError.h"
@@ -31,11 +33,7 @@ TfrmBalanceHistory::TfrmBalanceHistory(TMoney &trans, TMoney &ledger, const Acco
     resize(860, 520);
     auto *outer = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    cboAccount = new QComboBox(this);
-    cboAccount->setObjectName(QStringLiteral("cboAccount"));
-    cboAccount->addItem(AllAccounts());
-    cboAccount->addItems(accounts);
-    cboAccount->setMinimumWidth(200);
+    cboAccount = AccountChoiceBox(accounts, account, AllAccounts(), this);
     top->addWidget(BuddyLabel(QStringLiteral("账户："), cboAccount, this));
     top->addWidget(cboAccount);
     top->addStretch();
@@ -63,8 +61,6 @@ TfrmBalanceHistory::TfrmBalanceHistory(TMoney &trans, TMoney &ledger, const Acco
     outer->addLayout(RightButtonRow({btnClose}));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    const int at = cboAccount->findText(account);
-    cboAccount->setCurrentIndex(at > 0 ? at : 0);
     connect(cboAccount, &QComboBox::currentIndexChanged, this, &TfrmBalanceHistory::Reload);
     Reload();
 }

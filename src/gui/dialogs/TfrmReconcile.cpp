@@ -1,5 +1,7 @@
 #include "TfrmReconcile.h"
 
+#include "AccountChoiceBox.h"
+
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
 #include "settings/VeloraError.h"
@@ -32,10 +34,7 @@ TfrmReconcile::TfrmReconcile(TMoney &trans, TMoney &ledger, const AccountRule &r
     resize(680, 480);
     auto *outer = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    cboAccount = new QComboBox(this);
-    cboAccount->setObjectName(QStringLiteral("cboAccount"));
-    cboAccount->addItems(accounts);
-    cboAccount->setCurrentIndex(std::max(0, int(accounts.indexOf(account))));
+    cboAccount = AccountChoiceBox(accounts, account, QString(), this);
     datCheck = new DateBox(this);
     datCheck->setObjectName(QStringLiteral("datCheck"));
     datCheck->setDate(today);
