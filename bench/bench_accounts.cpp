@@ -29,7 +29,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,24 @@ void bareLoop(sqlite3 *db, const char *sql, const QStringList &binds)
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < sqlite3_column_count(st); ++c) sink = sink + sqlite3_column_double(st, c);
     sqlite3_finalize(st);
+}
+
+// The medians of `work` and of its `base`, run by turns so that a busy
+// moment of the shared machine weighs on both sides of the ratio alike.
+// `work` writes the file (the scratch table), which drops the pages the
+// baseline's connection holds: the baseline reads once untimed after each
+// run, so it is timed as warm as the work's own connection.
+std::pair<double, double> byTurns(int runs, const std::function<void()> &work, const std::function<void()> &base)
+{
+    std::vector<double> w, b;
+    for (int i = 0; i < runs; ++i) {
+        w.push_back(MedianMs(1, work));
+        base();
+        b.push_back(MedianMs(1, base));
+    }
+    std::sort(w.begin(), w.end());
+    std::sort(b.begin(), b.end());
+    return {w[w.size() / 2], b[b.size() / 2]};
 }
 
 sqlite3 *baseline(const QString &file)
@@ -99,8 +121,7 @@ void benchBudget(const QString &folder, int rows)
     const char *grouped = "SELECT subkind, sum(money) FROM shouzhi WHERE date>=? AND date<=? GROUP BY subkind";
     const QStringList month{"2015-06-01", "2015-06-30"};
     bareLoop(base, grouped, month); // warm both connections alike
-    const double ms = MedianMs(runs, view);
-    const double b = MedianMs(runs, [&] { bareLoop(base, grouped, month); });
+    const auto [ms, b] = byTurns(runs, view, [&] { bareLoop(base, grouped, month); });
     report("budget view, 50 budgets in a month", rows, ms, b, 1.5);
     // For comparison: one sum per budget row, as a row-by-row computation would run.
     const double perRow = MedianMs(runs, [&] {
@@ -173,8 +194,7 @@ void benchBalances(const QString &folder, int rows, int transfers)
     };
     twoGroupBys();
     const int runs = 15;
-    const double ms = MedianMs(runs, toggle);
-    const double b = MedianMs(runs, twoGroupBys);
+    const auto [ms, b] = byTurns(runs, toggle, twoGroupBys);
     std::printf("%-44s %9d records\n", "  with the ledger", rows);
     report("account balances, 30 accounts", transfers, ms, b, 1.5);
     const double perAccount = MedianMs(5, [&] {

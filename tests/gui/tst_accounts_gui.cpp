@@ -20,11 +20,15 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QValueAxis>
 
 class TestAccountsGui : public QObject {
     Q_OBJECT
@@ -35,6 +39,7 @@ private slots:
     void accountMapChangesTheBalances();
     void accountMapFromTheSettings();
     void historyFromTheBalancesTable();
+    void historyReadsAsAmountsAndMonths();
     void reconcileFromTheBalancesTable();
 
 public:
@@ -162,6 +167,63 @@ void TestAccountsGui::historyFromTheBalancesTable()
     QCOMPARE(one, (QStringList{"2026-10-31 13,500.00", "2026-11-30 12,025.40", "2026-12-12 9,025.40"}));
     QCOMPARE(points, 3);
     QCOMPARE(all, (QStringList{"13,500.00", "11,977.50", "11,977.50"}));
+}
+
+void TestAccountsGui::historyReadsAsAmountsAndMonths()
+{
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    family(w.get());
+    // An account with nothing on it yet, and two years on: 27 month ends to show.
+    SaveList(w->User.ListIni, "trans", "fromkind", {"工资卡", "储蓄", "零钱罐"});
+    Clock::set(QDateTime(QDate(2028, 12, 12), QTime(9, 0)));
+    showBalances(w.get());
+    grid(w.get())->setCurrentRow(0); // 工资卡
+    struct Seen {
+        int rows = 0;
+        QString yFormat;
+        bool localized = false;
+        int ticks = 0, tickRoom = 0, plotWidth = 0;
+        int valueWidth = 0, valueColumn = 0;
+        int emptyFirstYear = 0;
+    } seen;
+    OnModal<TfrmBalanceHistory>([&](TfrmBalanceHistory *d) {
+        d->resize(860, 520);
+        d->show();
+        QApplication::processEvents();
+        QChart *c = d->chtBalance->chart();
+        seen.rows = d->grdBalance->rowCount();
+        auto *y = qobject_cast<QValueAxis *>(c->axes(Qt::Vertical).value(0));
+        auto *x = qobject_cast<QDateTimeAxis *>(c->axes(Qt::Horizontal).value(0));
+        QVERIFY(x && y);
+        seen.yFormat = y->labelFormat();
+        seen.localized = c->localizeNumbers();
+        seen.ticks = x->tickCount();
+        seen.tickRoom = QFontMetrics(x->labelsFont()).horizontalAdvance(QStringLiteral("2028-12")) + 8;
+        seen.plotWidth = int(c->plotArea().width());
+        // The balance column shows its widest figure whole.
+        seen.valueWidth = d->grdBalance->fontMetrics().horizontalAdvance(d->grdBalance->item(0, 1)->text());
+        seen.valueColumn = d->grdBalance->columnWidth(1);
+        // An account without records: an empty chart around today, not 1970.
+        const int empty = d->cboAccount->findText(QStringLiteral("零钱罐"));
+        QVERIFY(empty > 0);
+        d->cboAccount->setCurrentIndex(empty);
+        QApplication::processEvents();
+        auto *x2 = qobject_cast<QDateTimeAxis *>(d->chtBalance->chart()->axes(Qt::Horizontal).value(0));
+        seen.emptyFirstYear = x2 ? x2->min().date().year() : 0;
+        d->btnClose->click();
+    });
+    Find<QAction>(w.get(), "actTransHistory")->trigger();
+    QCOMPARE(seen.rows, 27);
+    // Axis figures as amounts (the chart's locale adds the separators).
+    QCOMPARE(seen.yFormat, QStringLiteral("%.2f"));
+    QVERIFY(seen.localized);
+    // The month labels fit side by side: none is cut to "202…".
+    QVERIFY2(seen.ticks * seen.tickRoom <= seen.plotWidth,
+             qPrintable(QStringLiteral("%1 ticks of %2 px in %3 px").arg(seen.ticks).arg(seen.tickRoom).arg(seen.plotWidth)));
+    QVERIFY2(seen.valueColumn >= seen.valueWidth + 8,
+             qPrintable(QStringLiteral("column %1 px for %2 px").arg(seen.valueColumn).arg(seen.valueWidth)));
+    QVERIFY2(seen.emptyFirstYear >= 2028, qPrintable(QString::number(seen.emptyFirstYear)));
 }
 
 void TestAccountsGui::reconcileFromTheBalancesTable()

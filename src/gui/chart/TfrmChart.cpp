@@ -1,5 +1,7 @@
 #include "TfrmChart.h"
 
+#include "ChartFigures.h"
+
 #include "app/TChart.h"
 #include "money/NumberFormat.h"
 #include "settings/IniFile.h"
@@ -163,12 +165,7 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
 
     m_chart = new QChart;
     m_chart->legend()->hide();
-    // Figures of the value marks and the axes in the amount format ",#0.00":
-    // the chart writes its numbers through this locale's group separator.
-    QLocale figures(QLocale::Chinese, QLocale::China);
-    figures.setNumberOptions(QLocale::DefaultNumberOptions);
-    m_chart->setLocale(figures);
-    m_chart->setLocalizeNumbers(true);
+    UseAmountFigures(m_chart); // value marks and axes as ",#0.00"
     m_chart->setAnimationOptions(QChart::NoAnimation);
     QFont title = m_chart->titleFont();
     title.setPointSize(title.pointSize() + 3);

@@ -1,6 +1,7 @@
 #include "TfrmBalanceHistory.h"
 
 #include "AccountChoiceBox.h"
+#include "chart/ChartFigures.h"
 
 #include "money/NumberFormat.h"
 #include "money/SerialDate.h"
@@ -13,6 +14,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -92,19 +94,36 @@ void TfrmBalanceHistory::Reload()
     }
     auto *chart = new QChart;
     chart->addSeries(series);
-    chart->setTitle(cboAccount->currentText() + QStringLiteral(" 月末余额"));
+    chart->setTitle(cboAccount->currentText() + (m_points.isEmpty() ? QStringLiteral("：还没有记录") : QStringLiteral(" 月末余额")));
     chart->legend()->hide();
+    UseAmountFigures(chart);
     auto *x = new QDateTimeAxis;
     x->setFormat(QStringLiteral("yyyy-MM"));
-    x->setTickCount(std::clamp(int(m_points.size()), 2, 12));
+    // As many month labels as stand side by side in the plot: a long history
+    // is labelled every few months rather than cut to "202…".
+    const int labelWidth = QFontMetrics(x->labelsFont()).horizontalAdvance(QStringLiteral("2000-00")) + 16;
+    // The chart takes three quarters of the window, less its margins.
+    const int fit = std::max(2, (width() * 3 / 4 - 120) / labelWidth);
+    x->setTickCount(std::clamp(int(m_points.size()), 2, fit));
+    if (m_points.isEmpty()) high = 1;
     auto *y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelFormat(QStringLiteral("%.2f"));
     const double pad = std::max(1.0, (high - low) * 0.05);
     y->setRange(std::min(0.0, low - pad), high + pad);
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    if (m_points.isEmpty()) {
+        // Nothing to draw: the last month up to today, not the start of 1970.
+        x->setRange(QDateTime(m_today.addMonths(-1), QTime(0, 0)), QDateTime(m_today, QTime(0, 0)));
+    } else if (m_points.size() == 1) {
+        const QDateTime at(m_points.first().monthEnd, QTime(12, 0));
+        x->setRange(at.addDays(-15), at.addDays(15));
+    }
+    grdBalance->resizeColumnsToContents();
+    for (int c = 0; c < 2; ++c) grdBalance->setColumnWidth(c, grdBalance->columnWidth(c) + 12);
     QChart *old = chtBalance->chart();
     chtBalance->setChart(chart);
     delete old;

@@ -1,5 +1,7 @@
 #include "TrendView.h"
 
+#include "chart/ChartFigures.h"
+
 #include "app/Clock.h"
 #include "chart/TfrmChart.h"
 #include "settings/NumberedList.h"
@@ -52,11 +54,7 @@ TrendView::TrendView(ViewHost &host, TMoney &ledger, QWidget *parent) : View(hos
     split->setObjectName(QStringLiteral("splitTrend"));
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
-    // Axis figures as amounts, ",#0.00".
-    QLocale figures(QLocale::Chinese, QLocale::China);
-    figures.setNumberOptions(QLocale::DefaultNumberOptions);
-    m_chart->setLocale(figures);
-    m_chart->setLocalizeNumbers(true);
+    UseAmountFigures(m_chart); // axis figures as ",#0.00"
     m_chart->legend()->setAlignment(Qt::AlignRight);
     m_axisX = new QCategoryAxis;
     m_axisX->setObjectName(QStringLiteral("axisTrendMonths"));
