@@ -8,8 +8,10 @@
 #include "TempAppFolder.h"
 #include "store/History.h"
 #include "sync/ChangeFile.h"
+#include "sync/SyncCrypto.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,12 +40,14 @@ bool waitFor(const std::function<bool()> &ready, SyncthingInstance &source)
     return ready();
 }
 
-/// Change file `seq` of `writer` is complete in `folder`.
-bool changeFileThere(const QString &folder, const SyncComputer &writer, qint64 seq)
+/// Change file `seq` of `writer` is complete in `reader`'s folder (opened with its key, if any).
+bool changeFileThere(const SyncComputer &reader, const SyncComputer &writer, qint64 seq)
 {
     ChangeFile f;
-    return ChangeFile::decode(readAll(folder + u'/' + writer.ledger->nodeHex() + u'/' + ChangeFile::FileName(seq)), f) &&
-           f.last() == seq;
+    QByteArray plain;
+    return SyncCrypto::ForUser(reader.user, reader.sync)
+               .open(readAll(reader.sync + u'/' + writer.ledger->nodeHex() + u'/' + ChangeFile::FileName(seq)), plain) &&
+           ChangeFile::decode(plain, f) && f.last() == seq;
 }
 
 void setNote(SyncComputer &c, qint64 id, const QString &note)
@@ -60,14 +64,23 @@ void setNote(SyncComputer &c, qint64 id, const QString &note)
 class TestSyncthing : public QObject {
     Q_OBJECT
 private slots:
+    void twoSyncthingsCarryTheFolderBothWays_data();
     void twoSyncthingsCarryTheFolderBothWays();
 
 private:
     TempAppFolder m_app;
 };
 
+void TestSyncthing::twoSyncthingsCarryTheFolderBothWays_data()
+{
+    QTest::addColumn<QString>("passphrase");
+    QTest::newRow("plain folder") << QString();
+    QTest::newRow("folder with a passphrase") << QStringLiteral("sunday books 2026");
+}
+
 void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
 {
+    QFETCH(QString, passphrase);
     if (SyncthingInstance::Program().isEmpty())
         QSKIP("syncthing is not installed (scripts/deps.sh installs it): the real-engine test cannot run");
     QTemporaryDir dir;
@@ -86,6 +99,7 @@ void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
     QVERIFY2(stA.waitConnected(stB, kWaitMs), qPrintable(stA.error()));
 
     // The founder shares a ledger: its snapshot reaches B's folder through Syncthing.
+    if (!passphrase.isEmpty()) SyncCrypto::Lock(a.sync, passphrase).remember(a.user);
     a.open();
     for (int i = 0; i < 5; ++i) a.add(QStringLiteral("餐饮"), QString::number(20 + i), QStringLiteral("第%1笔").arg(i + 1));
     a.folder->syncNow();
@@ -96,6 +110,13 @@ void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
                  return offer.valid && offer.snapshot.records == records;
              }, stA),
              qPrintable(QStringLiteral("A's snapshot never reached B: ") + stB.logTail()));
+    if (!passphrase.isEmpty()) {
+        // The folder's key file came along; B takes the family's passphrase.
+        QVERIFY(SyncCrypto::FolderLocked(b.sync));
+        const SyncCrypto key = SyncCrypto::Unlock(b.sync, passphrase);
+        QVERIFY(key.keyed());
+        key.remember(b.user);
+    }
     b.join();
     b.folder->syncNow();
     QCOMPARE(b.rows().size(), 5);
@@ -107,7 +128,7 @@ void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
     setNote(a, 1, QStringLiteral("早饭"));
     QCOMPARE(a.folder->syncNow().written, 2);
     QVERIFY(stA.scan(kFolderId));
-    QVERIFY2(waitFor([&] { return changeFileThere(b.sync, a, before + 2); }, stA),
+    QVERIFY2(waitFor([&] { return changeFileThere(b, a, before + 2); }, stA),
              qPrintable(QStringLiteral("A's change files never reached B: ") + stB.logTail()));
     QCOMPARE(b.folder->syncNow().applied, 2);
     QCOMPARE(b.rows(), a.rows());
@@ -118,12 +139,18 @@ void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
     QCOMPARE(b.folder->syncNow().written, 1);
     QVERIFY(stB.scan(kFolderId));
     const qint64 bFile = b.ledger->stateValue(QStringLiteral("lastfile")).toLongLong();
-    QVERIFY2(waitFor([&] { return changeFileThere(a.sync, b, bFile); }, stB),
+    QVERIFY2(waitFor([&] { return changeFileThere(a, b, bFile); }, stB),
              qPrintable(QStringLiteral("B's change file never reached A: ") + stA.logTail()));
     QCOMPARE(a.folder->syncNow().applied, 1);
     QCOMPARE(a.rows().size(), 7);
     QCOMPARE(a.rows(), b.rows());
     QVERIFY(a.rows().last().contains(QStringLiteral("书房的一笔")));
+    // With the passphrase, nothing of the records crossed in the clear.
+    if (!passphrase.isEmpty())
+        for (const QString &folder : {a.sync, b.sync}) {
+            QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) QVERIFY(!readAll(it.next()).contains(QStringLiteral("书房的一笔").toUtf8()));
+        }
 
     stA.stop();
     stB.stop();

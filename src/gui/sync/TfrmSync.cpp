@@ -200,7 +200,10 @@ bool TfrmSync::SyncNow()
         QString text = QStringLiteral("已同步：写出 %1 项更改，应用 %2 项来自其他电脑的更改").arg(r.written).arg(r.applied);
         if (r.conflicts) text += QStringLiteral("，%1 个版本被较晚的更改替代（见下面的同步冲突）").arg(r.conflicts);
         if (r.held) text += QStringLiteral("；%1 个文件尚未完整，稍后再试").arg(r.held);
-        lblState->setText(text + QStringLiteral("。"));
+        // What holds the first waiting file (a file refused by the passphrase check among them).
+        if (r.held && !r.problems.isEmpty()) text += QStringLiteral("。\n") + r.problems.first();
+        else text += QStringLiteral("。");
+        lblState->setText(text);
         if (r.applied > 0) emit recordsChanged();
         RefreshConflicts();
         updateState();
