@@ -4,6 +4,7 @@
 #include "money/NumberFormat.h"
 #include "settings/VeloraError.h"
 #include "settings/WriteFailure.h"
+#include "sync/SyncRestore.h"
 #include "users/TUser.h"
 #include "widgets/LabelBuddy.h"
 #include "widgets/MessageService.h"
@@ -470,6 +471,8 @@ bool TfrmBackup::RestoreSelected()
                                       .arg(when, brings)))
         return false;
     stopChecks();
+    // Whether and where this computer syncs is its own, not the backup's.
+    const SyncRestore::Before sync = SyncRestore::Note(m_user.UserFolder);
     BackupInfo kept;
     try {
         withProgress(this, QStringLiteral("正在恢复账本……"), b.bytes,
@@ -484,8 +487,41 @@ bool TfrmBackup::RestoreSelected()
     Refresh();
     Messages::information(this, QStringLiteral("已经恢复到 %1 的备份。\r\n恢复前的文件另存在：\r\n%2")
                                     .arg(when, native(kept.folder)));
+    afterRestoreSync(sync, kept);
     if (m_mode != Normal) accept();
     return true;
+}
+
+void TfrmBackup::afterRestoreSync(const SyncRestore::Before &sync, const BackupInfo &kept)
+{
+    const QString keptLedger = kept.files.contains(QStringLiteral("lumb.sqlite")) ? kept.folder + QStringLiteral("lumb.sqlite") : QString();
+    bool resumed = false;
+    try {
+        resumed = SyncRestore::Resume(m_user.UserFolder, sync, keptLedger);
+    } catch (const VeloraError &) {
+        resumed = false;
+    }
+    if (!sync.joined()) return;
+    if (!resumed) {
+        SyncRestore::Leave(m_user.UserFolder);
+        Messages::warning(this, QStringLiteral("恢复前的账本无法读取，本机无法接着与家里其他电脑同步，已经退出家庭账本（停止同步）。\r\n"
+                                               "恢复后的账本只留在本机。要再加入，请在“多台电脑同步”中重新选择同步文件夹。"));
+        return;
+    }
+    if (!Messages::question(this, SyncRestore::Question(sync.folder), true)) {
+        SyncRestore::Leave(m_user.UserFolder);
+        Messages::information(this, QStringLiteral("本机已经退出家庭账本，停止同步。恢复后的账本保持原样，只留在本机。"));
+        return;
+    }
+    try {
+        const int changed = SyncRestore::Share(m_user.UserFolder, keptLedger);
+        Messages::information(this, QStringLiteral("恢复后的账本将送往家里其他电脑（%1 条记录有改动），下次同步时它们就改成恢复后的账本。")
+                                        .arg(countText(changed)));
+    } catch (const VeloraError &e) {
+        SyncRestore::Leave(m_user.UserFolder);
+        Messages::error(this, QStringLiteral("恢复后的账本无法送往其他电脑：%1\r\n本机已经退出家庭账本（停止同步），恢复后的账本只留在本机。")
+                                  .arg(e.message()));
+    }
 }
 
 bool TfrmBackup::Run(const TUser &user, QWidget *parent, const StatusLine &status)

@@ -1,5 +1,6 @@
 #pragma once
 #include "backup/LedgerBackup.h"
+#include "sync/SyncRestore.h"
 
 #include <QDialog>
 #include <QMap>
@@ -90,6 +91,10 @@ private:
     void checkDone(const QString &folder, const QStringList &problems);
     void saveSecondFolder(const QString &folder);
     void say(const QString &line);
+    /// After a restore on a computer of a family ledger: its sync bookkeeping
+    /// back, then the question whether the family gets the restored ledger
+    /// or this computer leaves the family ledger.
+    void afterRestoreSync(const SyncRestore::Before &sync, const BackupInfo &kept);
 
     const TUser &m_user;
     LedgerBackup m_backup;

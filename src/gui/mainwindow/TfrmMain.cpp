@@ -558,8 +558,22 @@ void TfrmMain::backupCommand()
 {
     CloseRangePanels();
     if (User.LoginState != LoginOk) return;
+    // The sync rests while the window is open: a restore replaces the ledger
+    // under it, and puts the sync's own bookkeeping back afterwards.
+    const bool syncing = m_sync && m_sync->active();
+    if (syncing) m_sync->stop();
+    const bool restored = TfrmBackup::Run(User, this, [this](const QString &line) { showStatus(line); });
     // A restore replaced the ledger and the settings: the view shown reads them again.
-    if (TfrmBackup::Run(User, this, [this](const QString &line) { showStatus(line); }) && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
+    if (restored && m_current) Guard([this] { m_current->open(m_current->currentCode()); });
+    // Started again unless the computer left the family ledger; a restored
+    // ledger shared with the family goes out at once.
+    if (syncing) Guard([this] {
+        if (m_sync->start()) {
+            const SyncFolder::Result r = m_sync->syncNow();
+            if (r.applied > 0) refreshAfterSync();
+            if (!r.problems.isEmpty()) showStatus(r.problems.first());
+        }
+    });
 }
 
 void TfrmMain::offerJoinAtLogin()
