@@ -570,7 +570,6 @@ void TfrmMain::backupCommand()
     if (syncing) Guard([this] {
         if (m_sync->start()) {
             const SyncFolder::Result r = m_sync->syncNow();
-            if (r.applied > 0) refreshAfterSync();
             if (!r.problems.isEmpty()) showStatus(r.problems.first());
         }
     });
