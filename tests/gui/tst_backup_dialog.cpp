@@ -1,4 +1,5 @@
 #include "AccessibleNames.h"
+#include "SyncComputer.h"
 #include "GuiFixture.h"
 #include "StoreFixture.h"
 #include "app/Clock.h"
@@ -9,6 +10,8 @@
 #include "settings/VeloraError.h"
 #include "store/SqliteDb.h"
 #include "store/StoreGrid.h"
+#include "sync/SyncRestore.h"
+#include "sync/SyncSession.h"
 #include "views/View.h"
 #include "widgets/StoreGridView.h"
 
@@ -40,6 +43,8 @@ private slots:
     void dialogListsBackupsAndNamesItsControls();
     void restoreRoundTripThroughTheDialog();
     void answeringNoRestoresNothing();
+    void restoreOnASyncingComputerAsksAboutTheFamily_data();
+    void restoreOnASyncingComputerAsksAboutTheFamily();
     void progressShownForLargeLedger();
     void damagedLedgerAtLoginIsRestored();
     void damagedLedgerNotRestoredEndsTheProgram();
@@ -266,6 +271,71 @@ void TestBackupDialog::answeringNoRestoresNothing()
     w->Action("actFuncBackup")->trigger();
     QCOMPARE(ledgerRows(w.get()), 4);
     QCOMPARE(LedgerBackup(w->User.UserFolder).list().size(), 2);
+}
+
+void TestBackupDialog::restoreOnASyncingComputerAsksAboutTheFamily_data()
+{
+    QTest::addColumn<bool>("share");
+    QTest::newRow("the family gets the restored ledger") << true;
+    QTest::newRow("this computer leaves") << false;
+}
+
+void TestBackupDialog::restoreOnASyncingComputerAsksAboutTheFamily()
+{
+    QFETCH(bool, share);
+    GuiFixture fx;
+    const QString sync = fx.app.path() + "family-sync";
+    // A user whose ledger the family shares: the sync starts at login.
+    SyncSession::SetFolderSetting(preparedUser(fx, 3), sync);
+    auto w = fx.loggedIn();
+    QVERIFY(SyncRestore::Note(w->User.UserFolder).joined());
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    LedgerBackup(w->User.UserFolder).makeBackup("manual");
+    addRecords(w.get(), 2, 4);
+    QCOMPARE(ledgerRows(w.get()), 5);
+    QDirIterator before(sync, QDir::Files, QDirIterator::Subdirectories);
+    QStringList filesBefore;
+    while (before.hasNext()) filesBefore << before.next() + u' ' + QString::number(QFileInfo(before.filePath()).size());
+
+    Clock::set(QDateTime(QDate(2026, 12, 12), QTime(11, 0)));
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        auto *list = Find<QTreeWidget>(d, "lstBackups");
+        list->setCurrentItem(list->topLevelItem(0));
+        QCOMPARE(rowTexts(list, 0)[0], QStringLiteral("2026-12-12 10:00:00"));
+        Messages::setNextAnswer(true);  // restore
+        Messages::setNextAnswer(share); // the family's question
+        Find<QPushButton>(d, "btnRestore")->click();
+        QVERIFY(d->Restored());
+        Find<QPushButton>(d, "btnClose")->click();
+    });
+    w->Action("actFuncBackup")->trigger();
+    QCOMPARE(ledgerRows(w.get()), 3);
+    const QList<Messages::Shown> shown = Messages::shown();
+    const auto asked = std::find_if(shown.cbegin(), shown.cend(), [&](const Messages::Shown &m) {
+        return m.kind == Messages::Kind::Question && m.text == SyncRestore::Question(sync);
+    });
+    QVERIFY(asked != shown.cend());
+    QVERIFY(asked->text.contains(QStringLiteral("本机退出家庭账本")));
+    if (share) {
+        QCOMPARE(SyncSession::FolderSetting(w->User.UserFolder), sync);
+        QCOMPARE(Messages::last().text, QStringLiteral("恢复后的账本将送往家里其他电脑（2 条记录有改动），下次同步时它们就改成恢复后的账本。"));
+        // The sync went on after the window closed and wrote out every change
+        // (the records added before the restore and the restore's difference):
+        // a computer joining now ends with the restored records.
+        QCOMPARE(w->ShouZhiStore.SharedConnection()->scalar(SqlClause::Raw("SELECT count(*) FROM velora_sync_outbox")).toInt(), 0);
+        SyncComputer other(fx.app.path() + "other", QStringLiteral("电脑2"), fx.app.config(), sync);
+        other.join();
+        other.folder->syncNow();
+        QCOMPARE(other.rows().size(), 3);
+    } else {
+        QCOMPARE(SyncSession::FolderSetting(w->User.UserFolder), QString());
+        QCOMPARE(Messages::last().text, QStringLiteral("本机已经退出家庭账本，停止同步。恢复后的账本保持原样，只留在本机。"));
+        addRecords(w.get(), 1, 10);
+        QDirIterator after(sync, QDir::Files, QDirIterator::Subdirectories);
+        QStringList filesAfter;
+        while (after.hasNext()) filesAfter << after.next() + u' ' + QString::number(QFileInfo(after.filePath()).size());
+        QCOMPARE(filesAfter, filesBefore);
+    }
 }
 
 void TestBackupDialog::progressShownForLargeLedger()

@@ -494,7 +494,10 @@ bool TfrmBackup::RestoreSelected()
 
 void TfrmBackup::afterRestoreSync(const SyncRestore::Before &sync, const BackupInfo &kept)
 {
-    const QString keptLedger = kept.files.contains(QStringLiteral("lumb.sqlite")) ? kept.folder + QStringLiteral("lumb.sqlite") : QString();
+    // Only a kept ledger that passed its checks is read: a damaged one (and
+    // the journal kept beside it) stays byte for byte as it was.
+    const QString keptLedger = kept.verified && kept.files.contains(QStringLiteral("lumb.sqlite"))
+                                   ? kept.folder + QStringLiteral("lumb.sqlite") : QString();
     bool resumed = false;
     try {
         resumed = SyncRestore::Resume(m_user.UserFolder, sync, keptLedger);
