@@ -62,6 +62,7 @@ private slots:
     void cleanup() { m_dir.reset(); }
     void restoredLedgerReachesTheFamilyAndLaterChangesStillTravel();
     void leavingWritesNothingMoreToTheFolder();
+    void lostBookkeepingMakesTheComputerNewToTheFamily();
     void theSyncFolderStaysThisComputersChoice_data();
     void theSyncFolderStaysThisComputersChoice();
 
@@ -181,6 +182,33 @@ void TestSyncRestore::leavingWritesNothingMoreToTheFolder()
     SyncRestore::Before joined;
     joined.folder = a.sync;
     QVERIFY(!SyncRestore::Resume(a.user, joined, a.user + QStringLiteral("no-such-ledger.sqlite")));
+}
+
+void TestSyncRestore::lostBookkeepingMakesTheComputerNewToTheFamily()
+{
+    SyncComputer a(m_dir->path(), QStringLiteral("电脑1"), m_app.config()), b(m_dir->path(), QStringLiteral("电脑2"), m_app.config());
+    const BackupInfo saved = familyWithBackup(a, b, 3);
+    SyncSession::SetFolderSetting(a.user, a.sync);
+    const QString node = a.ledger->nodeHex();
+    const SyncRestore::Before before = SyncRestore::Note(a.user);
+    a.close();
+    LedgerBackup(a.user).restore(saved);
+    // The ledger of before the restore cannot be read: the restored ledger's
+    // bookkeeping (of the day of the backup) must not go on.
+    QVERIFY(!SyncRestore::Resume(a.user, before, a.user + QStringLiteral("no-such-ledger.sqlite")));
+    QVERIFY(SyncSession::Check(a.ledgerPath(), a.sync).member);
+    SyncRestore::Leave(a.user);
+    SyncRestore::Forget(a.user);
+    QCOMPARE(SyncSession::FolderSetting(a.user), QString());
+    // Naming the folder again is a new computer's join, asked as a merge.
+    const SyncSession::JoinCheck check = SyncSession::Check(a.ledgerPath(), a.sync);
+    QVERIFY(!check.member);
+    QVERIFY(check.familyThere);
+    QCOMPARE(check.localRecords, 3);
+    a.open();
+    QVERIFY(a.ledger->nodeHex() != node);
+    QCOMPARE(a.db->scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM velora_sync_applied"))).toInt(), 0);
+    QCOMPARE(a.rows().size(), 3);
 }
 
 void TestSyncRestore::theSyncFolderStaysThisComputersChoice_data()

@@ -227,6 +227,16 @@ int SyncRestore::Share(const QString &userFolder, const QString &keptLedger)
 
 void SyncRestore::Leave(const QString &userFolder) { SyncSession::SetFolderSetting(userFolder, QString()); }
 
+void SyncRestore::Forget(const QString &userFolder)
+{
+    const std::shared_ptr<SqliteDb> db = SqliteDb::Shared(ledgerOf(userFolder));
+    SyncLedger::EnsureSchema(*db);
+    SqliteTransaction tx(*db);
+    for (const QString &t : LocalTables()) db->exec(SqlClause::Raw(QStringLiteral("DELETE FROM %1").arg(t)));
+    db->exec(SqlClause::Raw(QStringLiteral("DELETE FROM sqlite_sequence WHERE name='velora_sync_outbox'")));
+    tx.commit();
+}
+
 QString SyncRestore::Question(const QString &folder)
 {
     return QStringLiteral("这台电脑的账本与家里其他电脑同步（同步文件夹：%1）。\r\n\r\n"

@@ -39,6 +39,13 @@ public:
     /// ledger stays as it is, nothing is written to the folder.
     static void Leave(const QString &userFolder);
 
+    /// Forgets the sync bookkeeping the restored ledger brought (identity,
+    /// numbering, positions, clocks): used when the bookkeeping of before the
+    /// restore is lost with a damaged ledger. Joining again later makes this
+    /// computer a new one of the family, asked about its records like any
+    /// ledger that holds some.
+    static void Forget(const QString &userFolder);
+
     /// The question asked after the restore (是: share, 否: leave).
     static QString Question(const QString &folder);
 

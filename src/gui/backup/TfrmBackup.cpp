@@ -507,6 +507,11 @@ void TfrmBackup::afterRestoreSync(const SyncRestore::Before &sync, const BackupI
     if (!sync.joined()) return;
     if (!resumed) {
         SyncRestore::Leave(m_user.UserFolder);
+        try {
+            SyncRestore::Forget(m_user.UserFolder);
+        } catch (const VeloraError &) {
+            // The folder is no longer named: nothing of the stale bookkeeping goes out.
+        }
         Messages::warning(this, QStringLiteral("恢复前的账本无法读取，本机无法接着与家里其他电脑同步，已经退出家庭账本（停止同步）。\r\n"
                                                "恢复后的账本只留在本机。要再加入，请在“多台电脑同步”中重新选择同步文件夹。"));
         return;
