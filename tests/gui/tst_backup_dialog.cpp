@@ -48,6 +48,7 @@ private slots:
     void progressShownForLargeLedger();
     void damagedLedgerAtLoginIsRestored();
     void damagedLedgerNotRestoredEndsTheProgram();
+    void damagedLedgerOfASyncingComputerLeavesTheFamily();
     void damagedLedgerWithoutGoodBackupEndsTheProgram();
     void damagedBackupIsRefused();
     void failedBackupIsReported();
@@ -416,6 +417,46 @@ void TestBackupDialog::damagedLedgerAtLoginIsRestored()
     QCOMPARE(today["daily"].tableRows.value("shouzhi"), 6);
     QVERIFY(today["daily"].verified);
     QVERIFY(!today["restore"].verified);
+}
+
+void TestBackupDialog::damagedLedgerOfASyncingComputerLeavesTheFamily()
+{
+    GuiFixture fx;
+    const QString sync = fx.app.path() + "family-sync";
+    QString user;
+    {
+        auto w = fx.loggedIn();
+        addRecords(w.get(), 4);
+        user = w->User.UserFolder;
+    }
+    SyncSession::SetFolderSetting(user, sync);
+    {
+        // The sync starts at login and shares the ledger; a backup of it then.
+        auto w = fx.loggedIn();
+        QVERIFY(QDir(sync).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        LedgerBackup(user).makeBackup("manual");
+    }
+    damageLedger(user + "lumb.sqlite");
+    QVERIFY(SyncSession::Check(user + "lumb.sqlite", sync).member);
+    Messages::clear();
+    OnModal<TfrmBackup>([&](TfrmBackup *d) {
+        Messages::setNextAnswer(true);
+        Find<QPushButton>(d, "btnRestore")->click();
+        QVERIFY(d->Restored());
+    }, 10000);
+    Clock::set(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    auto w = fx.loggedIn();
+    QCOMPARE(ledgerRows(w.get()), 4);
+    // The ledger of before the restore was damaged: the sync's bookkeeping of
+    // before is lost, so this computer left the family ledger and is a new
+    // computer to it, should the folder be named again.
+    QVERIFY2(GuiFixture::texts().contains(QStringLiteral("恢复前的账本无法读取，本机无法接着与家里其他电脑同步，已经退出家庭账本（停止同步）。\r\n"
+                                                         "恢复后的账本只留在本机。要再加入，请在“多台电脑同步”中重新选择同步文件夹。")),
+             qPrintable(GuiFixture::texts().join('\n')));
+    QCOMPARE(SyncSession::FolderSetting(user), QString());
+    QVERIFY(!SyncSession::Check(user + "lumb.sqlite", sync).member);
+    QCOMPARE(QDir(sync).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 void TestBackupDialog::damagedLedgerNotRestoredEndsTheProgram()
