@@ -10,6 +10,8 @@
 #include "store/History.h"
 #include "sync/SyncRestore.h"
 #include "sync/SyncSession.h"
+#include "sync/SyncSql.h"
+#include "sync/SyncValues.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -61,6 +63,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
     void restoredLedgerReachesTheFamilyAndLaterChangesStillTravel();
+    void aTableMadeAfterTheBackupIsEmptiedForTheFamily();
     void leavingWritesNothingMoreToTheFolder();
     void lostBookkeepingMakesTheComputerNewToTheFamily();
     void theSyncFolderStaysThisComputersChoice_data();
@@ -153,6 +156,45 @@ void TestSyncRestore::restoredLedgerReachesTheFamilyAndLaterChangesStillTravel()
     a.receiveFrom(b);
     QCOMPARE(a.folder->syncNow().applied, 1);
     QCOMPARE(a.rows().size(), restored.size() + 2);
+    QCOMPARE(b.rows(), a.rows());
+}
+
+void TestSyncRestore::aTableMadeAfterTheBackupIsEmptiedForTheFamily()
+{
+    SyncComputer a(m_dir->path(), QStringLiteral("电脑1"), m_app.config()), b(m_dir->path(), QStringLiteral("电脑2"), m_app.config());
+    const BackupInfo saved = familyWithBackup(a, b, 2);
+    SyncSession::SetFolderSetting(a.user, a.sync);
+    auto count = [](SyncComputer &c, const QString &table) {
+        const QVariant has = c.db->scalar(SyncSql(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), {table}));
+        if (!has.isValid() || has.isNull()) return -1;
+        return c.db->scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM %1").arg(table))).toInt();
+    };
+    QCOMPARE(count(a, QStringLiteral("price")), -1);
+    // A table the ledger had not made at the backup, with a record, on both computers.
+    {
+        TMoney prices;
+        prices.Open(a.user, QStringLiteral("price"));
+        const QStringList cols = TableColumns(*a.db, QStringLiteral("price"));
+        HistoryStep step(*a.db, QStringLiteral("物品单价"), QStringLiteral("增加"));
+        a.db->exec(SyncSql(QStringLiteral("INSERT INTO price (%1) VALUES (?)").arg(QuoteIdent(cols.value(1))), {QStringLiteral("1")}));
+        step.commit();
+    }
+    a.folder->syncNow();
+    TMoney bPrices;
+    bPrices.Open(b.user, QStringLiteral("price"));
+    b.receiveFrom(a);
+    b.folder->syncNow();
+    QCOMPARE(count(b, QStringLiteral("price")), 1);
+
+    const QString kept = restoreOnA(a, saved);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(SyncRestore::Share(a.user, kept) >= 1);
+    a.open();
+    QCOMPARE(count(a, QStringLiteral("price")), -1);
+    a.folder->syncNow();
+    b.receiveFrom(a);
+    b.folder->syncNow();
+    QCOMPARE(count(b, QStringLiteral("price")), 0);
     QCOMPARE(b.rows(), a.rows());
 }
 
