@@ -405,7 +405,8 @@ void TestSetup::accountRenameOntoAnotherRefused()
         QTest::keyClick(e, Qt::Key_Return);
         QTest::qWait(30);
     }
-    QCOMPARE(fx.texts().size(), 1);
+    // The refusal comes once the editor has closed; a busy machine may take longer.
+    QTRY_COMPARE(fx.texts().size(), 1);
     QCOMPARE(Messages::last().kind, Messages::Kind::Warning);
     QVERIFY2(Messages::last().text.contains(name), qPrintable(Messages::last().text));
     QCOMPARE(d->Entries(), before);
