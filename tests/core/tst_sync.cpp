@@ -3,6 +3,7 @@
 // files in the sync folder, joining from a snapshot, the later change
 // winning with the loser kept, and convergence of three computers under
 // random operations and a folder that delivers late, twice and half-written.
+#include "SyncComputer.h"
 #include "StoreFixture.h"
 #include "TempAppFolder.h"
 #include "settings/IniFile.h"
@@ -50,67 +51,10 @@ void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-/// One computer of the family: its user folder with the ledger, and its own
-/// copy of the sync folder (what its sync engine shows it).
-struct Computer {
-    QString name;
-    QString user;
-    QString sync;
-    std::unique_ptr<TMoney> store;
-    std::shared_ptr<SqliteDb> db;
-    std::shared_ptr<SyncLedger> ledger;
-    std::unique_ptr<SyncFolder> folder;
-
-    Computer(const QString &root, const QString &n, const QString &configDir) : name(n)
-    {
-        user = root + u'/' + n + QStringLiteral("/user/");
-        sync = root + u'/' + n + QStringLiteral("/sync");
-        QDir().mkpath(user);
-        QDir().mkpath(sync);
-        QFile::copy(configDir + QStringLiteral("db.ini"), user + QStringLiteral("db.ini"));
-        QFile::copy(configDir + QStringLiteral("list.ini"), user + QStringLiteral("list.ini"));
-        QFile::setPermissions(user + QStringLiteral("list.ini"), QFile::ReadOwner | QFile::WriteOwner);
-    }
-    QString ledgerPath() const { return user + QStringLiteral("lumb.sqlite"); }
-    void open()
-    {
-        store = std::make_unique<TMoney>();
-        store->Open(user, QStringLiteral("shouzhi"));
-        db = store->SharedConnection();
-        ledger = SyncLedger::Attach(db);
-        if (ledger->name().isEmpty()) ledger->setName(name);
-        folder = std::make_unique<SyncFolder>(db, *ledger, sync);
-    }
-    void close()
-    {
-        folder.reset();
-        if (ledger) ledger->detach();
-        ledger.reset();
-        db.reset();
-        store.reset();
-    }
-    void join()
-    {
-        const SyncFolder::Offer offer = SyncFolder::FindFamilyLedger(sync);
-        QVERIFY(offer.valid);
-        SyncFolder::Join(sync, offer, ledgerPath(), name);
-        open();
-    }
-    void add(const QString &subkind, const QString &money, const QString &note = {})
-    {
-        StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);
-    }
-    /// The ledger's records as text, in id order.
-    QStringList rows() const
-    {
-        QStringList out;
-        QStringList cols;
-        db->query(SqlClause::Raw(QStringLiteral("PRAGMA table_info(shouzhi)")),
-                  [&](sqlite3_stmt *s) { cols << QStringLiteral("quote(%1)").arg(QuoteIdent(SqliteDb::columnValue(s, 1).toString())); });
-        db->query(SqlClause::Raw(QStringLiteral("SELECT %1 FROM shouzhi ORDER BY id").arg(cols.join(QStringLiteral("||'|'||")))),
-                  [&](sqlite3_stmt *s) { out << SqliteDb::columnValue(s, 0).toString(); });
-        return out;
-    }
+/// One computer of the family (its user folder with the ledger, and its own
+/// copy of the sync folder), with what these tests compare besides its records.
+struct Computer : SyncComputer {
+    using SyncComputer::SyncComputer;
     /// The choice lists as "section|key=value", sorted (key order aside).
     QStringList lists() const
     {

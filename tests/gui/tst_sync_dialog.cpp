@@ -2,6 +2,7 @@
 // file-dialog service, 本机名称, 立即同步, the 同步冲突 list with its restore
 // key, and 停止同步; every control carries a name for assistive technology.
 #include "GuiFixture.h"
+#include "SyncDesk.h"
 #include "StoreFixture.h"
 #include "store/SqliteDb.h"
 #include "store/TMoney.h"
@@ -27,37 +28,7 @@ private slots:
 
 namespace {
 
-struct Desk {
-    QString user;
-    std::unique_ptr<TMoney> store;
-    std::unique_ptr<SyncSession> session;
-    std::unique_ptr<TfrmSync> dialog;
-    Desk(const QString &root, const QString &configDir)
-    {
-        user = root + QStringLiteral("/user/");
-        QDir().mkpath(user);
-        QFile::copy(configDir + QStringLiteral("db.ini"), user + QStringLiteral("db.ini"));
-        QFile::copy(configDir + QStringLiteral("list.ini"), user + QStringLiteral("list.ini"));
-        QFile::setPermissions(user + QStringLiteral("list.ini"), QFile::ReadOwner | QFile::WriteOwner);
-        store = std::make_unique<TMoney>();
-        store->Open(user, QStringLiteral("shouzhi"));
-        session = std::make_unique<SyncSession>(user, store->SharedConnection());
-        dialog = std::make_unique<TfrmSync>(*session, user, user + QStringLiteral("lumb.sqlite"));
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    }
-    ~Desk()
-    {
-        dialog.reset();
-        session.reset();
-        store.reset();
-    }
-    void press(QWidget *w, Qt::Key key = Qt::Key_Space) const
-    {
-        w->setFocus();
-        QTest::keyClick(w, key);
-    }
-};
+using Desk = SyncDesk;
 
 } // namespace
 

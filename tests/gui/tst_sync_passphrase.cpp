@@ -3,6 +3,7 @@
 // passphrase is missing or wrong, its typing kept, and joins with the right
 // one; a folder that already holds plain files is not locked afterwards.
 #include "GuiFixture.h"
+#include "SyncDesk.h"
 #include "StoreFixture.h"
 #include "store/SqliteDb.h"
 #include "store/TMoney.h"
@@ -20,39 +21,7 @@ namespace {
 
 const QString kPassphrase = QStringLiteral("sunday books 2026");
 
-/// One computer's user with its ledger, the sync session and the dialog.
-struct Desk {
-    QString user;
-    std::unique_ptr<TMoney> store;
-    std::unique_ptr<SyncSession> session;
-    std::unique_ptr<TfrmSync> dialog;
-    Desk(const QString &root, const QString &configDir)
-    {
-        user = root + QStringLiteral("/user/");
-        QDir().mkpath(user);
-        QFile::copy(configDir + QStringLiteral("db.ini"), user + QStringLiteral("db.ini"));
-        QFile::copy(configDir + QStringLiteral("list.ini"), user + QStringLiteral("list.ini"));
-        QFile::setPermissions(user + QStringLiteral("list.ini"), QFile::ReadOwner | QFile::WriteOwner);
-        store = std::make_unique<TMoney>();
-        store->Open(user, QStringLiteral("shouzhi"));
-        session = std::make_unique<SyncSession>(user, store->SharedConnection());
-        dialog = std::make_unique<TfrmSync>(*session, user, ledger());
-        dialog->show();
-    }
-    ~Desk()
-    {
-        dialog.reset();
-        session.reset();
-        store.reset();
-    }
-    QString ledger() const { return user + QStringLiteral("lumb.sqlite"); }
-    qint64 records() const { return SyncFolder::RecordCount(*SqliteDb::Shared(ledger())); }
-    void type(const QString &text) const
-    {
-        dialog->edtPassphrase->clear();
-        QTest::keyClicks(dialog->edtPassphrase, text);
-    }
-};
+using Desk = SyncDesk;
 
 void copyFolder(const QString &from, const QString &to)
 {
