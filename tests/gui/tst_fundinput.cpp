@@ -48,6 +48,10 @@ class TestFundInput : public QObject {
     static void inDialog(TfrmMain *w, bool change, std::function<void(TfrmFundInput *)> action)
     {
         OnModal<TfrmFundInput>([action](TfrmFundInput *d) {
+            // Focus moves (and a number box shows its thousands marks on
+            // leaving) only in the active window: a busy machine may grant
+            // that a moment after the dialog appears.
+            if (!QTest::qWaitForWindowActive(d)) qWarning("the fund dialog never became active");
             action(d);
             if (d->isVisible()) d->close();
         });
@@ -257,14 +261,9 @@ void TestFundInput::moneyCalculatorRefusals()
         d->txtFundNet->setText("-1.3");
         press("净值不能是负数，请重新输入。", "txtFundNet");
         Messages::clear();
-        // The share box shows 5000 with or without its thousands mark, as
-        // focus left it (focus moves only while the window is active, which a
-        // busy machine may not have granted yet); the figure must stay.
-        const QString shares = d->txtFundShare->text();
-        QVERIFY2(shares == QStringLiteral("5,000") || shares == QStringLiteral("5000"), qPrintable(shares));
         d->CalculateShares(); // the purchase calculator does nothing here
         QVERIFY(Messages::shown().isEmpty());
-        QCOMPARE(d->txtFundShare->text(), shares);
+        QCOMPARE(d->txtFundShare->text(), QStringLiteral("5,000"));
     });
 }
 
