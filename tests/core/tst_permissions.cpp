@@ -66,6 +66,16 @@ void TestPermissions::asUnprivilegedUser()
     if (::geteuid() != 0) QSKIP("already unprivileged: the checks run directly");
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty()) QSKIP("setpriv (util-linux) is not installed: the unprivileged checks are skipped");
+    // The child copies the installation's config files out of the build folder; a checkout
+    // inside a folder only its owner may enter (mktemp -d makes 0700 folders) hides them.
+    QProcess probe;
+    probe.setWorkingDirectory("/tmp");
+    probe.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh", "-c",
+                                     "test -r \"$0\"", QStringLiteral(VELORA_CONFIG_DIR "/list.ini")});
+    QVERIFY2(probe.waitForFinished(30000), "the reachability probe did not finish");
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("the user nobody cannot read the build folder's config files (" VELORA_CONFIG_DIR
+                                        "): a folder on the way is closed to others, so the unprivileged checks are skipped")));
     const QStringList checks{"unreadableFileIsAnErrorNotEmpty", "readOnlyFolderKeepsEveryFile", "ledgerInReadOnlyFolder",
                              "backupIntoReadOnlyFolder", "writeFailureNamesItsCause"};
     QProcess child;

@@ -13,8 +13,11 @@ TempAppFolder::TempAppFolder()
     root.mkpath(QStringLiteral("users"));
     root.mkpath(QStringLiteral("fund"));
     const QDir source(QStringLiteral(VELORA_CONFIG_DIR));
-    for (const QString &name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), config() + name);
+    const QStringList names = source.entryList(QDir::Files);
+    if (names.isEmpty()) qFatal("cannot read the installation's config files in %s", VELORA_CONFIG_DIR);
+    for (const QString &name : names)
+        if (!QFile::copy(source.filePath(name), config() + name))
+            qFatal("cannot copy the installation's %s into the test folder", qPrintable(name));
     // No test reaches the installation's update server: the quiet check after
     // login stays off unless a test points it at a server of its own.
     WriteIniString(config() + QStringLiteral("server.ini"), QStringLiteral("server"), QStringLiteral("updatehost"),
