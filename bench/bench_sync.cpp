@@ -105,8 +105,16 @@ void joining(const QString &root, int n)
     const double joinMs = MedianMs(1, [&] {
         SyncFolder::Join(sync, SyncFolder::FindFamilyLedger(sync), other + QStringLiteral("lumb.sqlite"), QStringLiteral("乙"));
     });
+    // The joined ledger must hold every record, or the time would flatter.
+    qint64 joined = 0;
+    {
+        SqliteDb db(other + QStringLiteral("lumb.sqlite"), SqliteDb::Mode::Existing);
+        joined = SyncFolder::RecordCount(db);
+    }
     line("snapshot written (first computer)", n, snapshotMs, backupMs);
-    line("joining (checked snapshot taken)", n, joinMs, backupMs, QStringLiteral("goal: < 2x verified backup"));
+    line("joining (checked snapshot taken)", n, joinMs, backupMs,
+         QStringLiteral("goal: < 2x verified backup; %1 records joined").arg(joined));
+    if (joined != n) std::printf("!! the joined ledger holds %lld records, not %d\n", qlonglong(joined), n);
     QDir(root + QStringLiteral("/join")).removeRecursively();
     QDir(sync).removeRecursively();
     QFile::remove(other + QStringLiteral("lumb.sqlite"));

@@ -39,7 +39,8 @@ void TestSyncDialog::everyControlIsNamed()
     Desk d(dir.path(), fx.app.config());
     const QList<QWidget *> controls{d.dialog->edtFolder, d.dialog->edtComputerName, d.dialog->btnChooseFolder,
                                     d.dialog->btnSyncNow, d.dialog->btnStopSync, d.dialog->btnRestore,
-                                    d.dialog->btnClose, d.dialog->lstConflicts};
+                                    d.dialog->btnClose, d.dialog->lstConflicts, d.dialog->edtPassphrase,
+                                    d.dialog->btnPassphrase};
     for (QWidget *w : controls) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         QVERIFY(a);
