@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include "settings/IniFile.h"
+#include "settings/NumberedList.h"
 
 // Paper copies of the grids: printed to PDF files and read back, the preview
 // paged through, a long job cancelled.
@@ -83,6 +84,8 @@ private slots:
     void keyColumnsOnEveryBand();
     void emptyColumnsLeftOut();
     void periodAndTotals();
+    void eachViewSaysItsOwn_data();
+    void eachViewSaysItsOwn();
     void exportPdf();
     void exportPdfFromPreview();
 };
@@ -433,6 +436,64 @@ void TestPrint::periodAndTotals()
     const QString year = pdfText(out.filePath("year.pdf"));
     QVERIFY2(year.contains(QStringLiteral("期间：2026年")), qPrintable(year));
     QVERIFY(year.contains(Find<QLabel>(w.get(), "panShouru")->text()));
+}
+
+void TestPrint::eachViewSaysItsOwn_data()
+{
+    // Views whose label and panes speak of the ledger's range: their
+    // printouts name the rows they print and the totals of those rows.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("foot");
+    // Opening 100 + 5,000.50, an expense of 12.34 last year, an income of
+    // 1,000.00 this January, a transfer between the two: 6,088.16 in all,
+    // whichever account each record is counted in.
+    QTest::newRow("account balances") << "actFuncTrans" << "actTransBal" << "日期：全部"
+                                      << "期初金额: 5,100.50    收支净额: 987.66    净资产: 6,088.16";
+    QTest::newRow("transfers") << "actFuncTrans" << "" << "日期：全部" << "";
+    QTest::newRow("goods prices") << "actFuncPrice" << "" << "日期：全部" << "";
+    QTest::newRow("fund records") << "actFuncFund" << "" << "日期：全部" << "";
+}
+
+void TestPrint::eachViewSaysItsOwn()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, then);
+    QFETCH(QString, period);
+    QFETCH(QString, foot);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    SaveList(w->User.ListIni, "trans", "fromkind", {"现金", "银行卡"});
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "现金", 100);
+    WriteIniFloat(w->User.MyIni, "trans_firstmoney", "银行卡", 5000.5);
+    StoreFixture::addLedger(w->ShouZhiStore, "2025-06-01", "支出", "餐饮", "12.34", "去年", "现金");
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-01-15", "收入", "工资", "1000", "一月", "银行卡");
+    TMoney &trans = w->TransStore;
+    if (!trans.IsConnected()) trans.Open(w->User.UserFolder, "trans");
+    trans.InsertValues({"2024-03-01", "现金", "银行卡", "30", "存钱", QString(), QString(), "3", "0", {}, {}, {}});
+    TMoney &price = w->PriceStore;
+    if (!price.IsConnected()) price.Open(w->User.UserFolder, "price");
+    price.InsertValues({"2023-12-01", "大米", "公斤", "5.98", QString()});
+    // The ledger shows January of this year: its label and panes say so.
+    w->Action("actFuncShouZhi")->trigger();
+    ledger(w.get())->QuickRange(1001);
+    const QString range = Find<QLabel>(w.get(), "lblDateRange")->text();
+    QVERIFY(range.contains(QStringLiteral("2026-01-01")));
+    w->Action(command)->trigger();
+    if (!then.isEmpty()) w->findChild<QAction *>(then)->trigger();
+    QTemporaryDir out;
+    const QString pdf = out.filePath("view.pdf");
+    PrintService::setNextOutputFile(pdf);
+    w->Action("actFuncPrint")->trigger();
+    const QString text = pdfText(pdf).simplified();
+    QVERIFY2(text.contains(period), qPrintable(period + " missing:\n" + text));
+    QVERIFY2(!text.contains(range), qPrintable(range + " is the ledger's, printed here:\n" + text));
+    for (const QString &total : foot.split(QStringLiteral("    "), Qt::SkipEmptyParts))
+        QVERIFY2(text.contains(total), qPrintable(total + " missing:\n" + text));
+    // No total of the ledger's January under rows that are not its records.
+    for (const QString &pane : {QStringLiteral("收入: 1,000.00"), QStringLiteral("支出: 0.00")})
+        QVERIFY2(!text.contains(pane), qPrintable(pane + " printed here:\n" + text));
 }
 
 void TestPrint::exportPdf()

@@ -762,7 +762,7 @@ ReportFrame TfrmMain::PrintFrame() const
     for (const QLabel *pane : {panShouru, panZhichu, panYuE})
         if (!pane->text().trimmed().isEmpty()) totals << pane->text().trimmed();
     frame.totals = totals.join(QStringLiteral("    "));
-    return frame;
+    return m_current ? m_current->printFrame(frame) : frame;
 }
 
 void TfrmMain::PrintPreview()

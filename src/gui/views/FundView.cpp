@@ -1,5 +1,7 @@
 #include "FundView.h"
 
+#include "print/GridReport.h"
+
 #include "app/TMain.h"
 #include "dialogs/TfrmFundInput.h"
 #include "funds/FundData.h"
@@ -126,3 +128,5 @@ QColor FundView::RowColour(int row) const
     if (text == QStringLiteral("拆分")) return QColor(0x90, 0xC8, 0xFF);
     return {};
 }
+
+ReportFrame FundView::printFrame(const ReportFrame &) const { return allRecordsFrame(); }

@@ -31,6 +31,8 @@ public:
     void open(int code) override;
     void requery() override;
     ViewPanes panes() override { return {}; }
+    /// All fund records: "日期：全部", no foot of the panes it keeps.
+    ReportFrame printFrame(const ReportFrame &shown) const override;
     bool hasEntryDialog() const override { return true; }
     void runEntryDialog(int mode) override;
     /// A run starts without the list of all funds in memory, however the last

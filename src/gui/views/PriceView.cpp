@@ -1,6 +1,7 @@
 #include "PriceView.h"
 
 #include "dialogs/TfrmPriceInput.h"
+#include "print/GridReport.h"
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
 #include "users/TUser.h"
@@ -150,6 +151,7 @@ void PriceView::Search()
     if (keyword.isEmpty()) return;
     m_store.SearchOn = true;
     m_store.SearchClause = SqlClause::Contains(QStringLiteral("goodsname"), keyword);
+    m_searchWord = keyword;
     m_store.FilterOn = true;
     m_store.QueryKind = QueryAll;
     requery();
@@ -160,7 +162,18 @@ void PriceView::CloseSearch()
     panPriceSearch->hide();
     m_store.FilterOn = false;
     m_store.SearchOn = false;
+    m_searchWord.clear();
     open(ViewPrice);
+}
+
+ReportFrame PriceView::printFrame(const ReportFrame &) const
+{
+    // All goods of every date, or those the search found; the panes it keeps
+    // are another view's.
+    ReportFrame frame = allRecordsFrame();
+    if (m_store.SearchOn && !m_searchWord.isEmpty())
+        frame.period += QStringLiteral("    物品名称含：") + m_searchWord;
+    return frame;
 }
 
 QColor PriceView::RowColour(int row) const { return row % 2 == 0 ? kLightGreen : QColor(); }

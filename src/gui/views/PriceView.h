@@ -31,6 +31,7 @@ public:
     void open(int code) override;
     void requery() override;
     ViewPanes panes() override { return {}; } // the panes and the label keep their text
+    ReportFrame printFrame(const ReportFrame &shown) const override;
     bool hasEntryDialog() const override { return true; }
     void runEntryDialog(int mode) override;
     void loggedIn() override;
@@ -49,6 +50,8 @@ private:
     void buildSearchStrip();
 
     TMoney &m_store;
+    /// The goods name searched for while the search is in force.
+    QString m_searchWord;
     TfrmPriceInput *frmPriceInput;
     QToolBar *toolbarPrice;
     QFrame *panPriceSearch;

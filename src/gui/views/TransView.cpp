@@ -6,6 +6,8 @@
 #include "dialogs/TfrmReconcile.h"
 #include "dialogs/TfrmTransInput.h"
 #include "dialogs/TfrmTransInputFirstMoney.h"
+#include "money/NumberFormat.h"
+#include "print/GridReport.h"
 #include "settings/NumberedList.h"
 #include "store/AccountRule.h"
 #include "store/StoreGrid.h"
@@ -156,7 +158,14 @@ void TransView::computeBalances()
     // The records paid through each account count too (收支净额, 账户余额).
     TMoney own;
     const AccountRule rule = AccountRule::ForUser(m_host.user().MyIni, m_host.user().ListIni);
-    WriteTransBalances(m_bal, ComputeAccountBalances(m_trans, ledgerStore(own), rule, m_host.user().MyIni));
+    const QList<TransBalance> balances = ComputeAccountBalances(m_trans, ledgerStore(own), rule, m_host.user().MyIni);
+    WriteTransBalances(m_bal, balances);
+    m_openingSum = m_netSum = m_worth = Amount();
+    for (const TransBalance &b : balances) {
+        m_openingSum += b.opening;
+        m_netSum += b.net;
+        m_worth += b.total;
+    }
 }
 
 void TransView::ToggleBalances()
@@ -192,6 +201,18 @@ ViewPanes TransView::panes()
     p.expense = ViewPanes::Total::clear();
     p.dateLabel = LedgerRangeLabel(m_ledger);
     return p;
+}
+
+ReportFrame TransView::printFrame(const ReportFrame &) const
+{
+    // Both grids hold every record, whatever range the ledger shows. The
+    // balances end with what the family owns: the sum of the account
+    // balances, beside the sums it is made of.
+    if (currentCode() != ViewTransBal) return allRecordsFrame();
+    const QString signedAmount = QStringLiteral(",#0.00;-,#0.00;0.00");
+    return allRecordsFrame(QStringLiteral("期初金额: %1    收支净额: %2    净资产: %3")
+                               .arg(FormatAmount(m_openingSum, signedAmount), FormatAmount(m_netSum, signedAmount),
+                                    FormatAmount(m_worth, signedAmount)));
 }
 
 void TransView::runEntryDialog(int mode)

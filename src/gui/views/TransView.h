@@ -30,6 +30,7 @@ public:
     void open(int code) override;
     void requery() override;
     ViewPanes panes() override;
+    ReportFrame printFrame(const ReportFrame &shown) const override;
     bool hasEntryDialog() const override { return currentCode() != ViewTransBal; }
     bool addAvailable() const override { return currentCode() != ViewTransBal; }
     void runEntryDialog(int mode) override;
@@ -62,6 +63,8 @@ private:
     /// The ledger store, or `own` opened on the ledger when the frame's is not open.
     TMoney &ledgerStore(TMoney &own);
 
+    /// The sums of the balances shown: the foot of their printout.
+    Amount m_openingSum, m_netSum, m_worth;
     TMoney &m_trans;
     TMoney &m_bal;
     TMoney &m_ledger;

@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include "app/TMain.h"
+#include "print/GridReport.h"
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
 #include "widgets/MessageService.h"
@@ -82,6 +83,16 @@ void View::doubleClicked()
 void View::connectGrid(StoreGridView *grid)
 {
     connect(grid, &StoreGridView::cellDoubleClicked, this, [this] { doubleClicked(); });
+}
+
+ReportFrame View::printFrame(const ReportFrame &shown) const { return shown; }
+
+ReportFrame View::allRecordsFrame(const QString &totals)
+{
+    ReportFrame frame;
+    frame.period = QStringLiteral("日期：全部");
+    frame.totals = totals;
+    return frame;
 }
 
 QString LedgerRangeLabel(const TMoney &ledger)

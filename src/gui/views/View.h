@@ -9,6 +9,7 @@
 #include <optional>
 
 class QToolBar;
+struct ReportFrame;
 class StoreGridView;
 class TMoney;
 
@@ -115,6 +116,11 @@ public:
     /// The grid that the CSV export writes whatever view is current (the
     /// ledger's, as it shows its rows); null in every other view.
     virtual StoreGridView *exportGrid() const { return nullptr; }
+    /// What a printout of the current code says beside its rows: `shown`
+    /// holds the date label and the panes as they read now. A view whose
+    /// label or panes speak of other rows (the ledger's range kept on a page
+    /// that shows all its records) says its own period and totals.
+    virtual ReportFrame printFrame(const ReportFrame &shown) const;
     /// The settings dialog saved display settings; a view that shows them
     /// reopens itself (the ledger and its large-expense colour).
     virtual void settingsSaved() {}
@@ -146,6 +152,10 @@ protected:
     /// A view-specific question before the common one (the ledger asks about
     /// mirrored records); false ends the delete.
     virtual bool confirmDelete(int row) { Q_UNUSED(row); return true; }
+    /// The printout of a page that shows all its records, whatever the
+    /// ledger's range: "日期：全部" and the page's own totals (none: no foot
+    /// of another view's panes).
+    static ReportFrame allRecordsFrame(const QString &totals = {});
     /// Records the code the page shows and tells the frame.
     void activateAs(int code);
     /// Double-click on a cell of `grid` runs the change command when the
