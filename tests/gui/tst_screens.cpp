@@ -36,6 +36,8 @@ private slots:
     void windowFont_data();
     void windowFont();
     void noteTakesSpareWidth();
+    void noteShownWhenTheLedgerOpensWithRecords_data();
+    void noteShownWhenTheLedgerOpensWithRecords();
     void everyViewFitsASmallScreen();
 };
 
@@ -150,6 +152,37 @@ void TestScreens::noteTakesSpareWidth()
     w->Action("actShouZhiQueryThisMonth")->trigger();
     QTRY_VERIFY(used() >= grid->viewport()->width() - 1);
     Clock::reset();
+}
+
+void TestScreens::noteShownWhenTheLedgerOpensWithRecords_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024×768") << QSize(1024, 740);
+    QTest::newRow("1280×800") << QSize(1280, 770);
+    QTest::newRow("1920×1080") << QSize(1920, 1040);
+}
+
+void TestScreens::noteShownWhenTheLedgerOpensWithRecords()
+{
+    // A family's second evening: the ledger opens at login with the records
+    // of the first, and 说明 is among its columns, wide enough for its text.
+    QFETCH(QSize, window);
+    GuiFixture fx;
+    const QString text = QStringLiteral("和同事一起吃午饭");
+    {
+        auto first = fx.loggedIn();
+        StoreFixture::addLedger(first->ShouZhiStore, "2026-12-01", "支出", "餐饮", "20", text);
+    }
+    auto w = fx.loggedIn();
+    w->resize(window);
+    StoreGridView *grid = w->ViewFor(ViewShouZhi)->gridView();
+    QTRY_COMPARE(grid->grid()->rowCount(), 1);
+    const int note = grid->grid()->columnIndex("note");
+    QVERIFY(note >= 0);
+    QVERIFY(!grid->isColumnHidden(note));
+    const int need = QFontMetrics(grid->font()).horizontalAdvance(text);
+    QTRY_VERIFY2(grid->columnWidth(note) >= need,
+                 qPrintable(QStringLiteral("说明 %1 px wide, its text %2 px").arg(grid->columnWidth(note)).arg(need)));
 }
 
 void TestScreens::everyViewFitsASmallScreen()

@@ -4,6 +4,8 @@
 #include "store/StoreGrid.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -62,15 +64,23 @@ void StoreGridView::applyColumns()
         if (from != pos) h->moveSection(from, pos);
     }
     const int spare = m_spareField.isEmpty() ? -1 : m_grid->columnIndex(m_spareField);
-    m_spareBase = spare >= 0 ? h->sectionSize(spare) : 0;
+    m_spareBase = spare >= 0 ? ownWidth(spare) : 0;
     giveSpareWidth();
+}
+
+int StoreGridView::ownWidth(int column) const
+{
+    // The column table's width, not the header's: the header may not hold
+    // the column yet, or hold it hidden, and would answer 0.
+    const int w = m_grid->column(column).width;
+    return w > 0 ? w : horizontalHeader()->defaultSectionSize();
 }
 
 void StoreGridView::setSpareWidthField(const QString &field)
 {
     m_spareField = field;
     const int col = m_grid->columnIndex(field);
-    m_spareBase = col >= 0 ? horizontalHeader()->sectionSize(col) : 0;
+    m_spareBase = col >= 0 ? ownWidth(col) : 0;
     giveSpareWidth();
 }
 
@@ -82,7 +92,9 @@ void StoreGridView::giveSpareWidth()
     int others = 0;
     for (int c = 0; c < h->count(); ++c)
         if (c != col && !h->isSectionHidden(c)) others += h->sectionSize(c);
-    const int width = std::max(m_spareBase, viewport()->width() - others);
+    // Never narrower than its own width: a grid wider than the window
+    // scrolls, it does not squeeze 说明 away.
+    const int width = std::max({m_spareBase, ownWidth(col), viewport()->width() - others});
     if (width != h->sectionSize(col)) h->resizeSection(col, width);
 }
 

@@ -40,6 +40,8 @@ private:
     void applyColumns();
     void syncCurrentFromGrid();
     void giveSpareWidth();
+    /// The width `column` has of its own (its column table width, else the default).
+    int ownWidth(int column) const;
 
     StoreGrid *m_grid;
     GridModel *m_model;
