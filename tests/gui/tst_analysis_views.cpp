@@ -89,6 +89,8 @@ private slots:
     void annualOtherYearAndKind();
     void annualFixedColumns();
     void keyboardOnly();
+    void toolbarFocusShownAndEnterPresses_data();
+    void toolbarFocusShownAndEnterPresses();
     void screens();
 
 private:
@@ -1468,6 +1470,59 @@ void TestAnalysisViews::keyboardOnly()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(pane(w.get(), "lblDateRange"), QStringLiteral("2010年"));
     QCOMPARE(pane(w.get(), "panZhichu"), QStringLiteral("支出: 7.00"));
+}
+
+void TestAnalysisViews::toolbarFocusShownAndEnterPresses_data()
+{
+    // The toolbar buttons a family reaches with Tab: each shows it has the
+    // focus, and Enter (or the arrow Down on a menu) does what a click does.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens"); // a menu's object name, or "chart"
+    QTest::newRow("chart with Enter") << "actFuncSZKind" << "btnSZKChart" << int(Qt::Key_Return) << "chart";
+    QTest::newRow("menu with Enter") << "actFuncSZKind" << "btnSZKSubKind" << int(Qt::Key_Return) << "mnuSZKKind";
+    QTest::newRow("menu with the arrow") << "actFuncSZKind" << "btnSZKDay" << int(Qt::Key_Down) << "mnuSZKDay";
+    QTest::newRow("annual table with Enter") << "actFuncMAK" << "btnMakShouru" << int(Qt::Key_Enter) << "";
+}
+
+void TestAnalysisViews::toolbarFocusShownAndEnterPresses()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    QVERIFY(ActivateWindow(w.get()));
+    september(w.get());
+    w->Action(command)->trigger();
+    auto *b = Find<QToolButton>(w.get(), button);
+    QVERIFY(b->focusPolicy() & Qt::TabFocus);
+    // The button looks different with the focus: a keyboard user sees where it is.
+    const QImage plain = b->grab().toImage();
+    b->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(b->hasFocus());
+    QVERIFY2(b->grab().toImage() != plain, "no focus mark on the button");
+    bool done = false;
+    if (opens == "chart") {
+        OnModal<TfrmChart>([&](TfrmChart *d) {
+            done = true;
+            QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+        });
+    } else if (!opens.isEmpty()) {
+        auto *menu = Find<QMenu>(w.get(), opens);
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(menu->isVisible());
+            done = true;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+    }
+    const QString before = w->windowTitle();
+    QTest::keyClick(b, Qt::Key(key));
+    if (opens.isEmpty()) QCOMPARE(w->windowTitle(), QStringLiteral("Velora-理财账本-收入年度分析"));
+    else QTRY_VERIFY(done);
+    if (!opens.isEmpty()) QCOMPARE(w->windowTitle(), before);
 }
 
 void TestAnalysisViews::screens()

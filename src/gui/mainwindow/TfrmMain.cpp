@@ -40,6 +40,9 @@
 #include "views/SZKindView.h"
 #include "views/ShouZhiView.h"
 #include "views/TransView.h"
+#include "widgets/KeyboardToolbar.h"
+
+#include <QToolBar>
 #include "views/View.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/GroupBar.h"
@@ -351,6 +354,8 @@ void TfrmMain::registerView(View *view)
 {
     m_views << view;
     pageMain->addWidget(view);
+    // The view's commands are reached from the keyboard as a family sees them.
+    for (QToolBar *bar : view->findChildren<QToolBar *>()) MakeToolbarKeyboardReachable(bar);
     for (int code : view->codes()) m_viewByCode.insert(code, view);
     const QString command = view->openCommand();
     if (command.isEmpty()) return;
