@@ -16,6 +16,7 @@
 #include "sync/SyncLedger.h"
 #include "sync/SyncSession.h"
 #include "sync/SyncSettings.h"
+#include "sync/SyncSql.h"
 #include "sync/SyncValues.h"
 #include "sync/ChangesetBuilder.h"
 #include "app/Clock.h"
@@ -167,6 +168,43 @@ bool listed(const QList<SyncConflict> &conflicts, const QStringList &columns, co
     }
     return false;
 }
+
+/// A record and a transfer that refers to it, with a repeat rule of the
+/// transfer, made on `c` in one step (ids from the computer's own range).
+void addWithTransfer(Computer &c, const QString &who)
+{
+    c.add(QStringLiteral("交通"), QStringLiteral("10"), who + QStringLiteral("的车费"));
+    const qint64 expense = c.ids().last();
+    HistoryStep step(*c.db, QStringLiteral("转账记录"), QStringLiteral("新增"));
+    const long long trans = c.db->newRecordId(QStringLiteral("trans"));
+    c.db->exec(SyncSql(QStringLiteral("INSERT INTO trans (id, date, fromkind, tokind, money, note, sz_id) VALUES (?, '2026-12-01', '现金', '银行', 100, ?, ?)"),
+                       {trans, who + QStringLiteral("的转账"), qlonglong(expense)}));
+    const long long rule = c.db->newRecordId(QStringLiteral("transrepeat"));
+    c.db->exec(SyncSql(QStringLiteral("INSERT INTO transrepeat (id, transid, repeat) VALUES (?, ?, '每月')"), {rule, trans}));
+    step.commit();
+}
+
+/// The transfers as "transfer note → its record's note ← its rule".
+QStringList transfers(Computer &c)
+{
+    QStringList out;
+    c.db->query(SqlClause::Raw(QStringLiteral("SELECT t.note, s.note, (SELECT count(*) FROM transrepeat r WHERE r.transid = t.id) "
+                                              "FROM trans t LEFT JOIN shouzhi s ON s.id = t.sz_id ORDER BY t.note")),
+                [&](sqlite3_stmt *st) {
+                    out << QStringLiteral("%1→%2←%3").arg(SqliteDb::columnValue(st, 0).toString(), SqliteDb::columnValue(st, 1).toString())
+                               .arg(sqlite3_column_int(st, 2));
+                });
+    return out;
+}
+
+/// Copies only the change files of `from`'s own subfolder to `to` (files
+/// that arrive before the computer.ini beside them).
+void deliverChangeFiles(const Computer &from, const Computer &to)
+{
+    const QString own = from.folder->ownFolder();
+    for (const QString &name : QDir(own).entryList({QStringLiteral("c*.vchg")}, QDir::Files))
+        writeAll(to.sync + u'/' + from.ledger->nodeHex() + u'/' + name, readAll(own + u'/' + name));
+}
 } // namespace
 
 class TestSync : public QObject {
@@ -179,6 +217,9 @@ private slots:
     void newRowsTakeIdsOfTheComputersOwnRange();
     void aContestedBlockOfIdsGoesToTheEarlierClaim_data();
     void aContestedBlockOfIdsGoesToTheEarlierClaim();
+    void simultaneousClaimsNeverShareIds_data();
+    void simultaneousClaimsNeverShareIds();
+    void aComputerAwayKeepsANewcomersRecordsWaiting();
     void aJoiningComputerTakesTheSnapshotAndLaterChanges();
     void incompleteOrDamagedFilesWaitForLater();
     void waitingFilesApplyTogetherEachWholeOrNot();
@@ -196,11 +237,12 @@ private:
     TempAppFolder m_app;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString root() const { return m_dir->path(); }
-    /// A founder with `rows` records, shared; the others joined from its folder.
-    std::vector<std::unique_ptr<Computer>> family(int computers, int rows);
+    /// A founder with `rows` records, shared; the others joined from its
+    /// folder, each (when `settle`) with its ids granted by the founder.
+    std::vector<std::unique_ptr<Computer>> family(int computers, int rows, bool settle = true);
 };
 
-std::vector<std::unique_ptr<Computer>> TestSync::family(int computers, int rows)
+std::vector<std::unique_ptr<Computer>> TestSync::family(int computers, int rows, bool settle)
 {
     std::vector<std::unique_ptr<Computer>> out;
     for (int i = 0; i < computers; ++i)
@@ -219,6 +261,7 @@ std::vector<std::unique_ptr<Computer>> TestSync::family(int computers, int rows)
         }
         out[size_t(i)]->join();
         out[size_t(i)]->folder->syncNow();
+        if (settle) out[size_t(i)]->settleWith(a);
     }
     return out;
 }
@@ -280,6 +323,8 @@ void TestSync::newRowsTakeIdsOfTheComputersOwnRange()
     auto fam = family(2, 3);
     Computer &a = *fam[0], &b = *fam[1];
     QCOMPARE(a.ledger->block(), -1);
+    // The first computer of a folder waits for nobody.
+    QVERIFY(a.ledger->settled());
     QCOMPARE(a.ledger->lowId(), 1);
     QVERIFY(b.ledger->block() >= 0);
     const qint64 low = b.ledger->lowId();
@@ -317,7 +362,7 @@ void TestSync::aContestedBlockOfIdsGoesToTheEarlierClaim()
 {
     QFETCH(bool, sameMoment);
     // B and C join from A's folder, neither seeing the other's claim, and met in the same block.
-    auto fam = family(3, 1);
+    auto fam = family(3, 1, false);
     Computer &a = *fam[0], &b = *fam[1], &c = *fam[2];
     const int block = b.ledger->block();
     c.ledger->claimBlock(block); // later than B's claim
@@ -360,6 +405,154 @@ void TestSync::aContestedBlockOfIdsGoesToTheEarlierClaim()
     QCOMPARE(c.rows(), a.rows());
     // Seeing the winner's claim again changes nothing.
     QCOMPARE(winner.ledger->block(), block);
+}
+
+void TestSync::simultaneousClaimsNeverShareIds_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("the founder sees B's claim first") << 0;
+    QTest::newRow("the founder sees C's claim first") << 1;
+    QTest::newRow("C's claim twice, its records reach B before the grant") << 2;
+}
+
+void TestSync::simultaneousClaimsNeverShareIds()
+{
+    QFETCH(int, order);
+    auto fam = family(1, 2);
+    Computer &a = *fam[0];
+    for (const QString &table : {QStringLiteral("trans"), QStringLiteral("transrepeat")}) TMoney().Open(a.user, table);
+    a.folder->writeSnapshot();
+    // B and C join at the same moment from the same folder and, by the
+    // 1-in-1,952 chance, claim the same block of ids.
+    Computer b(root(), QStringLiteral("电脑2"), m_app.config()), c(root(), QStringLiteral("电脑3"), m_app.config());
+    for (Computer *x : {&b, &c}) {
+        copyAll(a.sync, x->sync);
+        x->join();
+        for (const QString &table : {QStringLiteral("trans"), QStringLiteral("transrepeat")}) TMoney().Open(x->user, table);
+    }
+    const int block = b.ledger->block();
+    c.ledger->claimBlock(block);
+    c.folder->writeComputerInfo();
+    // Before either looks again, both make records: the same ids on both.
+    addWithTransfer(b, QStringLiteral("B"));
+    addWithTransfer(c, QStringLiteral("C"));
+    QCOMPARE(b.ids().last(), SyncLedger::BlockLow(block));
+    QCOMPARE(c.ids().last(), b.ids().last());
+    // Their looks send nothing that names those ids, and say why.
+    for (Computer *x : {&b, &c}) {
+        const SyncFolder::Result r = x->folder->syncNow();
+        QCOMPARE(r.written, 0);
+        QVERIFY2(r.waiting.contains(QStringLiteral("电脑1")), qPrintable(r.waiting));
+    }
+    Computer &first = order == 0 ? b : c, &second = order == 0 ? c : b;
+    deliverAll(first, a);
+    if (order == 2) deliverAll(first, a); // twice
+    a.folder->syncNow();
+    deliverAll(second, a);
+    a.folder->syncNow();
+    if (order == 2) {
+        // The granted C settles and sends its records; they reach B before
+        // anything else of C or of the founder: B's records move away first.
+        deliverAll(a, c);
+        c.folder->syncNow();
+        QVERIFY(c.ledger->settled());
+        deliverChangeFiles(c, b);
+        const SyncFolder::Result r = b.folder->syncNow();
+        QVERIFY(b.ledger->block() != block);
+        QVERIFY2(r.problems.join(u'\n').contains(QStringLiteral("改用本机的新编号")), qPrintable(r.problems.join(u'\n')));
+        QCOMPARE(b.ids().size(), 4);
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        for (Computer *from : {&a, &b, &c}) {
+            from->folder->syncNow();
+            for (Computer *to : {&a, &b, &c})
+                if (from != to) deliverAll(*from, *to);
+        }
+    for (Computer *x : {&a, &b, &c}) x->folder->syncNow();
+    // Every record on every computer, none overwritten; each transfer and
+    // rule still points at its own record.
+    Computer &winner = order == 0 ? b : c, &loser = order == 0 ? c : b;
+    QCOMPARE(winner.ledger->block(), block);
+    QVERIFY(loser.ledger->block() != block);
+    for (Computer *x : {&a, &b, &c}) {
+        QVERIFY(x->ledger->settled());
+        QCOMPARE(x->ids().size(), 4);
+        QCOMPARE(x->rows(), a.rows());
+        QCOMPARE(transfers(*x), (QStringList{QStringLiteral("B的转账→B的车费←1"), QStringLiteral("C的转账→C的车费←1")}));
+    }
+    const qint64 moved = a.scalar(QStringLiteral("SELECT id FROM shouzhi WHERE note='%1的车费'").arg(&loser == &b ? QStringLiteral("B") : QStringLiteral("C")));
+    QCOMPARE(moved, SyncLedger::BlockLow(loser.ledger->block()));
+    // The loser's history follows the new ids: undoing its transfer takes
+    // away the moved transfer and rule, and redo brings them back.
+    QVERIFY(History(loser.db).Undo().done);
+    QCOMPARE(loser.scalar(QStringLiteral("SELECT count(*) FROM trans")), 1);
+    QVERIFY(History(loser.db).Redo().done);
+    QCOMPARE(transfers(loser), transfers(a));
+}
+
+void TestSync::aComputerAwayKeepsANewcomersRecordsWaiting()
+{
+    // A and B share a ledger; B then goes away and never looks again.
+    auto fam = family(2, 1);
+    Computer &a = *fam[0], &b = *fam[1];
+    for (int i = 0; i < 4; ++i) {
+        a.add(QStringLiteral("交通"), QString::number(i));
+        a.folder->syncNow();
+    }
+    const int files = int(QDir(a.folder->ownFolder()).entryList({QStringLiteral("c*.vchg")}, QDir::Files).size());
+    QVERIFY(files >= 4);
+    // C joins: the founder grants its ids, B cannot.
+    Computer c(root(), QStringLiteral("电脑3"), m_app.config());
+    copyAll(a.sync, c.sync);
+    c.join();
+    c.folder->syncNow();
+    deliverAll(c, a);
+    a.folder->syncNow();
+    deliverAll(a, c);
+    c.add(QStringLiteral("日用"), QStringLiteral("8"), QStringLiteral("新电脑的一笔"));
+    for (int look = 0; look < 2; ++look) {
+        const SyncFolder::Result r = c.folder->syncNow();
+        QVERIFY(!c.ledger->settled());
+        QCOMPARE(r.written, 0);
+        QVERIFY2(r.waiting.contains(QStringLiteral("电脑2")) && !r.waiting.contains(QStringLiteral("电脑1")), qPrintable(r.waiting));
+    }
+    // C works on: its records stay here meanwhile.
+    QCOMPARE(c.ids().size(), 6);
+    // B also keeps A's files made since it went away from being folded.
+    const auto ownFiles = [&] { return int(QDir(a.folder->ownFolder()).entryList({QStringLiteral("c*.vchg")}, QDir::Files).size()); };
+    a.folder->compact(1);
+    QVERIFY(ownFiles() >= 4);
+    // The family says B has left, on A: every computer learns it from A's computer.ini.
+    const QList<SyncFolder::Member> members = a.folder->members();
+    QCOMPARE(members.size(), 3);
+    QVERIFY(members.first().self);
+    QCOMPARE(members.at(1).name, QStringLiteral("电脑2"));
+    QVERIFY(members.at(1).lastSeen.isValid());
+    QVERIFY(!members.at(1).left);
+    a.folder->markLeft(b.ledger->node());
+    QVERIFY(a.folder->members().at(1).left);
+    deliverAll(a, c);
+    c.folder->syncNow(); // settles, then sends
+    QVERIFY(c.ledger->settled());
+    QVERIFY(c.folder->syncNow().waiting.isEmpty());
+    deliverAll(c, a);
+    a.folder->syncNow();
+    QCOMPARE(a.rows(), c.rows());
+    QCOMPARE(a.ids().size(), 6);
+    // Old files fold now that only C must apply them.
+    QVERIFY(a.folder->compact(1) >= 4);
+    QCOMPARE(ownFiles(), 0);
+    // B comes back: it is told it was removed and sends nothing more.
+    deliverAll(a, b);
+    b.add(QStringLiteral("餐饮"), QStringLiteral("3"));
+    const SyncFolder::Result back = b.folder->syncNow();
+    QVERIFY(back.leftFamily);
+    QCOMPARE(back.problems.value(0), SyncFolder::LeftFamilyText());
+    QCOMPARE(back.written, 0);
+    QCOMPARE(b.scalar(QStringLiteral("SELECT count(*) FROM velora_sync_outbox")), 1);
+    // Named again, its folder is one to join (its records merged in), not its own.
+    b.close();
+    QVERIFY(!SyncSession::Check(b.ledgerPath(), b.sync).member);
 }
 
 void TestSync::aJoiningComputerTakesTheSnapshotAndLaterChanges()
@@ -674,7 +867,10 @@ void TestSync::aLedgerWithRecordsJoinsByMerging()
     QCOMPARE(b.ids().size(), 5);
     QVERIFY(b.ids().last() >= SyncLedger::kRangeSize);
     QVERIFY(SyncSession::Check(b.ledgerPath(), b.sync).member);
-    b.folder->syncNow();
+    // They wait on B until the family granted B's ids.
+    QCOMPARE(b.folder->syncNow().written, 0);
+    QVERIFY(!b.folder->syncNow().waiting.isEmpty());
+    b.settleWith(a);
     deliverAll(b, a);
     a.folder->syncNow();
     QCOMPARE(a.rows(), b.rows());

@@ -63,6 +63,18 @@ struct SyncComputer {
         SyncFolder::Join(sync, offer, ledgerPath(), name);
         open();
     }
+    /// One look here, the family's `granter` sees this computer's claim of
+    /// ids and grants it, and the grant comes back: its records may go out.
+    void settleWith(SyncComputer &granter)
+    {
+        folder->syncNow();
+        granter.receiveFrom(*this);
+        granter.folder->syncNow();
+        receiveFrom(granter);
+        folder->syncNow();
+        QVERIFY(ledger->settled());
+        granter.receiveFrom(*this);
+    }
     void add(const QString &subkind, const QString &money, const QString &note = {})
     {
         StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);

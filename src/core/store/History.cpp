@@ -1070,3 +1070,114 @@ HistoryNotifier &HistoryNotifier::instance()
     static HistoryNotifier notifier;
     return notifier;
 }
+
+void RenumberRecords(SqliteDb &db, const QHash<QString, QHash<qint64, qint64>> &ids, const QList<RecordIdColumn> &links)
+{
+    if (ids.isEmpty()) return;
+    SqliteTransaction tx(db);
+    const bool logged = historyTablesExist(db);
+    // The rows moved below are logged by the triggers like any change; those
+    // entries are dropped at the end: the records had these ids all along.
+    const long long scratchFrom = logged ? maxSeq(db) + 1 : 0;
+    execDdl(db.handle(), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS velora_renumber (tbl TEXT NOT NULL, old INTEGER NOT NULL, "
+                                        "new INTEGER NOT NULL, PRIMARY KEY (tbl, old)) WITHOUT ROWID"));
+    execDdl(db.handle(), QStringLiteral("DELETE FROM temp.velora_renumber"));
+    {
+        OneShot add(db.handle(), QStringLiteral("INSERT INTO temp.velora_renumber (tbl, old, new) VALUES (?, ?, ?)"));
+        for (auto t = ids.cbegin(); t != ids.cend(); ++t) {
+            const QByteArray table = t.key().toLower().toUtf8();
+            for (auto i = t.value().cbegin(); i != t.value().cend(); ++i) {
+                sqlite3_bind_text(add.get(), 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(add.get(), 2, i.key());
+                sqlite3_bind_int64(add.get(), 3, i.value());
+                add.step();
+                sqlite3_reset(add.get());
+            }
+        }
+    }
+    // The value of a column after renumbering, for a statement: `expr` names
+    // the column, `tableParam` the parameter holding the linked table.
+    auto mapped = [](const QString &expr, int tableParam) {
+        return QStringLiteral("coalesce((SELECT new FROM temp.velora_renumber WHERE tbl=?%1 AND old=%2), %2)").arg(tableParam).arg(expr);
+    };
+    auto run = [&](const QString &sql, const QStringList &tables) {
+        OneShot s(db.handle(), sql);
+        QList<QByteArray> keep;
+        for (int i = 0; i < tables.size(); ++i) {
+            keep << tables[i].toLower().toUtf8();
+            sqlite3_bind_text(s.get(), i + 1, keep.last().constData(), int(keep.last().size()), SQLITE_TRANSIENT);
+        }
+        s.step();
+    };
+    // The records themselves (new ids are free: no row is in the way).
+    for (auto t = ids.cbegin(); t != ids.cend(); ++t) {
+        const QString q = QuoteIdent(t.key());
+        run(QStringLiteral("UPDATE %1 SET rowid=%2 WHERE rowid IN (SELECT old FROM temp.velora_renumber WHERE tbl=?2)")
+                .arg(q, mapped(q + QStringLiteral(".rowid"), 1)),
+            {t.key(), t.key()});
+    }
+    // The records that hold their ids.
+    for (const RecordIdColumn &l : links) {
+        if (!ids.contains(l.target) || tableColumns(db, l.table).isEmpty()) continue;
+        const QString q = QuoteIdent(l.table), c = QuoteIdent(l.column);
+        run(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %2 IN (SELECT old FROM temp.velora_renumber WHERE tbl=?1)").arg(q, c, mapped(q + u'.' + c, 1)),
+            {l.target});
+    }
+    if (logged) {
+        execDdl(db.handle(), QStringLiteral("DELETE FROM velora_history WHERE seq>=%1").arg(scratchFrom));
+        // The history's entries: the row ids before and after, the record's
+        // own id column and the columns that link to renumbered records, in
+        // every layout the table had.
+        QList<std::pair<long long, QStringList>> layouts;
+        {
+            OneShot s(db.handle(), QStringLiteral("SELECT id, tbl, columns FROM velora_layout"));
+            while (s.step())
+                layouts.push_back({sqlite3_column_int64(s.get(), 0),
+                                   {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))),
+                                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2)))}});
+        }
+        auto idColumn = [&](const QString &table) {
+            OneShot s(db.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(table)));
+            QString name;
+            int keys = 0;
+            while (s.step())
+                if (sqlite3_column_int(s.get(), 5) > 0) {
+                    ++keys;
+                    const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2)));
+                    if (type.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
+                        name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
+                }
+            return keys == 1 ? name : QString();
+        };
+        for (const auto &[layout, info] : layouts) {
+            const QString table = info.at(0);
+            const QStringList columns = info.at(1).split(u',');
+            QStringList sets;
+            QStringList tables;
+            auto remap = [&](const QString &column, const QString &target) {
+                tables << target;
+                sets << QStringLiteral("%1=%2").arg(column, mapped(column, int(tables.size())));
+            };
+            if (ids.contains(table)) {
+                remap(QStringLiteral("rb"), table);
+                remap(QStringLiteral("ra"), table);
+                // The column that is the row id (its INTEGER PRIMARY KEY), when the table has one.
+                const qsizetype at = columns.indexOf(idColumn(table));
+                if (at >= 0) {
+                    remap(QStringLiteral("b%1").arg(at + 1), table);
+                    remap(QStringLiteral("a%1").arg(at + 1), table);
+                }
+            }
+            for (const RecordIdColumn &l : links) {
+                const qsizetype at = columns.indexOf(l.column);
+                if (l.table.toLower() != table || at < 0 || !ids.contains(l.target)) continue;
+                remap(QStringLiteral("b%1").arg(at + 1), l.target);
+                remap(QStringLiteral("a%1").arg(at + 1), l.target);
+            }
+            if (sets.isEmpty()) continue;
+            run(QStringLiteral("UPDATE velora_history SET %1 WHERE layout=%2").arg(sets.join(u','), QString::number(layout)), tables);
+        }
+    }
+    execDdl(db.handle(), QStringLiteral("DELETE FROM temp.velora_renumber"));
+    tx.commit();
+}

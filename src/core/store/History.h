@@ -34,6 +34,7 @@
 // keep no history. Changes made by other programs on the file are logged by
 // the same triggers and become a step of their own ("其他程序").
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -55,6 +56,20 @@ QString RecordTableView(const QString &table);
 /// Installs or refreshes the history triggers of `table` when it is a record
 /// table that exists (TMoney does this when it opens or creates one).
 void EnsureRecordHistory(SqliteDb &db, const QString &table);
+
+/// A column of a record table that holds the id of another table's record.
+struct RecordIdColumn {
+    QString table;
+    QString column;
+    QString target;
+};
+
+/// Gives records new ids (per table, old id → new id) as though they had
+/// always had them: the rows, the columns of other records that hold their
+/// ids (`links`), and every entry of the history that names them. The
+/// history gains no step, so undo and redo of earlier steps work on the new
+/// ids. The new ids must be free. One transaction (or part of the caller's).
+void RenumberRecords(SqliteDb &db, const QHash<QString, QHash<qint64, qint64>> &ids, const QList<RecordIdColumn> &links);
 
 /// One user action: the record changes made while it is open form one step
 /// of the history (one undo). Commit to keep them; destroyed uncommitted, it

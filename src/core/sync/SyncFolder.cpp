@@ -1,12 +1,16 @@
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "SyncFolder.h"
 
 #include "ChangeApplier.h"
 #include "ChangeFile.h"
+#include "IdRenumbering.h"
 #include "SyncHeld.h"
 #include "SyncLedger.h"
 #include "SyncSettings.h"
 #include "SyncSql.h"
 #include "SyncValues.h"
+#include "app/Clock.h"
 #include "settings/AtomicFile.h"
 #include "settings/IniFile.h"
 #include "settings/VeloraError.h"
@@ -19,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -70,6 +75,96 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+/// Another computer as its computer.ini in the folder describes it.
+struct ComputerIni {
+    quint64 node = 0;
+    bool present = false; ///< its computer.ini is here
+    QString name;
+    int slot = 0;
+    int block = -1;
+    qint64 claimed = 0;
+    bool settled = true;
+    QHash<int, SyncStamp> grants; ///< blocks it granted, to which claim
+    QSet<quint64> left;           ///< computers it recorded as gone
+    QList<quint64> applied;       ///< computers whose files it applied
+    SyncStamp claim() const { return {claimed, node}; }
+    QString label() const { return name.isEmpty() ? nodeHex(node) : name; }
+};
+
+ComputerIni readComputer(const QString &folder, quint64 node)
+{
+    ComputerIni c;
+    c.node = node;
+    const QString path = folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
+    c.present = QFileInfo::exists(path);
+    if (!c.present) return c;
+    const IniDocument ini = IniDocument::load(path);
+    const QString section = QStringLiteral("computer");
+    c.name = ini.readString(section, QStringLiteral("name"), {});
+    c.slot = ini.readInteger(section, QStringLiteral("slot"), 0);
+    c.block = ini.readInteger(section, QStringLiteral("block"), -1);
+    c.claimed = ini.readString(section, QStringLiteral("claimed"), QStringLiteral("0")).toLongLong();
+    // A block claimed by an earlier version of the program went out unasked: settled.
+    c.settled = c.block < 0 || ini.readString(section, QStringLiteral("settled"), QStringLiteral("1")) == QLatin1String("1");
+    auto keyAndValue = [](const QString &line, QString &key, QString &value) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) return false;
+        key = line.left(eq).trimmed().toLower();
+        value = line.mid(eq + 1).trimmed();
+        return true;
+    };
+    QString key, value;
+    quint64 n = 0;
+    for (const QString &line : ini.sectionLines(QStringLiteral("grants"))) {
+        bool ok = false;
+        if (!keyAndValue(line, key, value)) continue;
+        const int b = key.toInt(&ok);
+        const QStringList parts = value.split(u':');
+        if (ok && parts.size() == 2 && isNodeFolder(parts[0].toLower(), &n)) c.grants.insert(b, SyncStamp{parts[1].toLongLong(), n});
+    }
+    for (const QString &line : ini.sectionLines(QStringLiteral("left")))
+        if (keyAndValue(line, key, value) && isNodeFolder(key, &n)) c.left.insert(n);
+    for (const QString &line : ini.sectionLines(QStringLiteral("applied")))
+        if (keyAndValue(line, key, value) && isNodeFolder(key, &n)) c.applied << n;
+    return c;
+}
+
+/// Every other computer with a subfolder in the folder.
+QHash<quint64, ComputerIni> readFamily(const QString &folder, quint64 self)
+{
+    QHash<quint64, ComputerIni> out;
+    for (quint64 node : computersIn(folder))
+        if (node != self) out.insert(node, readComputer(folder, node));
+    return out;
+}
+
+/// Whether a record changeset names an id between `low` and `high`: as a
+/// record's own id or as a link to one (any whole number in that range, to
+/// be safe).
+bool namesIdsIn(const QByteArray &changeset, qint64 low, qint64 high)
+{
+    sqlite3_changeset_iter *it = nullptr;
+    if (sqlite3changeset_start(&it, int(changeset.size()), const_cast<char *>(changeset.constData())) != SQLITE_OK) return true;
+    bool found = false;
+    while (!found && sqlite3changeset_next(it) == SQLITE_ROW) {
+        const char *table = nullptr;
+        int columns = 0, op = 0, indirect = 0;
+        sqlite3changeset_op(it, &table, &columns, &op, &indirect);
+        for (int c = 0; c < columns && !found; ++c)
+            for (int side = 0; side < 2 && !found; ++side) {
+                sqlite3_value *v = nullptr;
+                if (side == 0 && op != SQLITE_INSERT) sqlite3changeset_old(it, c, &v);
+                if (side == 1 && op != SQLITE_DELETE) sqlite3changeset_new(it, c, &v);
+                if (v && sqlite3_value_type(v) == SQLITE_INTEGER) {
+                    const qint64 x = sqlite3_value_int64(v);
+                    found = x >= low && x <= high;
+                }
+            }
+    }
+    sqlite3changeset_finalize(it);
+    return found;
+}
+
 } // namespace
 
 SyncFolder::SyncFolder(std::shared_ptr<SqliteDb> db, SyncLedger &ledger, const QString &folder)
@@ -115,6 +210,14 @@ int SyncFolder::exportOutbox()
                     entries << ChangeFile::Entry{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
                                                  sqlite3_column_int(s, 2), SyncBlob(s, 3)};
                 });
+    // Until the family granted this computer's block, a change that names an
+    // id of it waits, and every change after it (they go out in order).
+    if (!m_ledger.settled())
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (entries[i].kind == ChangeFile::Records && namesIdsIn(entries[i].payload, m_ledger.lowId(), m_ledger.highId())) {
+                entries.resize(i);
+                break;
+            }
     // Every pending change in as few files as the size allows: each file is
     // one synced write, whatever the number of commits it carries.
     qint64 prev = done;
@@ -165,6 +268,15 @@ bool SyncFolder::applyFile(quint64 node, const QString &path, qint64 &upto, Resu
         r.problems << QStringLiteral("%1 的同步文件缺少第 %2 号，等它到达。").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())).arg(upto + 1);
         return false;
     }
+    if (!m_ledger.settled())
+        for (const ChangeFile::Entry &e : std::as_const(file.entries))
+            if (e.seq > upto && e.kind == ChangeFile::Records && namesIdsIn(e.payload, m_ledger.lowId(), m_ledger.highId())) {
+                // Another computer was granted this computer's block: its
+                // records would meet ours. The file waits until ours moved.
+                m_contested = true;
+                ++r.held;
+                return false;
+            }
     const QString from = file.nodeName.isEmpty() ? nodeHex(node) : file.nodeName;
     int changes = 0;
     try {
@@ -241,11 +353,22 @@ void SyncFolder::WriteComputerIni(const QString &folder, SqliteDb &db, const Syn
     if (ledger.block() >= 0) {
         ini.writeInteger(QStringLiteral("computer"), QStringLiteral("block"), ledger.block());
         ini.writeString(QStringLiteral("computer"), QStringLiteral("claimed"), QString::number(ledger.claimed()));
+        ini.writeInteger(QStringLiteral("computer"), QStringLiteral("settled"), ledger.settled() ? 1 : 0);
     }
     ini.writeString(QStringLiteral("computer"), QStringLiteral("lastfile"), ledger.stateValue(QStringLiteral("lastfile")));
+    // The day of its last look: the file changes at most once a day while
+    // nothing else happens, and its time tells the family it is still here.
+    ini.writeString(QStringLiteral("computer"), QStringLiteral("seen"), Clock::today().toString(Qt::ISODate));
     db.query(SqlClause::Raw(QStringLiteral("SELECT node, upto FROM velora_sync_applied ORDER BY node")), [&](sqlite3_stmt *s) {
         ini.writeString(QStringLiteral("applied"), nodeHex(quint64(sqlite3_column_int64(s, 0))),
                         QString::number(sqlite3_column_int64(s, 1)));
+    });
+    db.query(SqlClause::Raw(QStringLiteral("SELECT block, node, claimed FROM velora_sync_grant ORDER BY block")), [&](sqlite3_stmt *s) {
+        ini.writeString(QStringLiteral("grants"), QString::number(sqlite3_column_int64(s, 0)),
+                        nodeHex(quint64(sqlite3_column_int64(s, 1))) + u':' + QString::number(sqlite3_column_int64(s, 2)));
+    });
+    db.query(SqlClause::Raw(QStringLiteral("SELECT node, at FROM velora_sync_left ORDER BY node")), [&](sqlite3_stmt *s) {
+        ini.writeString(QStringLiteral("left"), nodeHex(quint64(sqlite3_column_int64(s, 0))), QString::number(sqlite3_column_int64(s, 1)));
     });
     const QString path = own + u'/' + kComputerIni;
     if (ini.toBytes() != readFile(path)) ini.save(path);
@@ -263,6 +386,10 @@ int SyncFolder::ChooseBlock(SqliteDb &db, const QString &folder, quint64 self)
         const QString ini = folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
         const int block = ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("block"), -1);
         const int slot = ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("slot"), 0);
+        // Blocks it granted to a claim are someone's, or soon will be.
+        const ComputerIni info = readComputer(folder, node);
+        for (auto g = info.grants.cbegin(); g != info.grants.cend(); ++g)
+            if (g->node != self) taken.insert(g.key());
         if (block >= 0) taken.insert(block);
         else if (slot > 0)
             for (int b = 0; b < SyncLedger::kBlocks; ++b)
@@ -295,34 +422,227 @@ int SyncFolder::ChooseBlock(SqliteDb &db, const QString &folder, quint64 self)
     throw VeloraError(QStringLiteral("这份账本的记录编号已全部分给了各台电脑，不能再加入更多电脑。"));
 }
 
-void SyncFolder::resolveClaim(Result &r)
+QSet<quint64> SyncFolder::leftComputers() const
 {
-    if (m_ledger.block() < 0) return;
-    for (quint64 node : computersIn(m_folder)) {
-        if (node == m_ledger.node()) continue;
-        const QString ini = m_folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
-        if (ReadIniInteger(ini, QStringLiteral("computer"), QStringLiteral("block"), -1) != m_ledger.block()) continue;
-        const SyncStamp theirs{ReadIniString(ini, QStringLiteral("computer"), QStringLiteral("claimed"), QStringLiteral("0")).toLongLong(), node};
-        const SyncStamp mine{m_ledger.claimed(), m_ledger.node()};
-        // The same rule on both computers: the later claim gives way.
-        if (theirs > mine) continue;
-        const int old = m_ledger.block();
-        // Records it made in the block keep their ids (ids never change); the report says so.
-        const bool used = RecordsIn(*m_db, old);
-        m_ledger.claimBlock(ChooseBlock(*m_db, m_folder, m_ledger.node()));
+    QSet<quint64> out;
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node FROM velora_sync_left")),
+                [&](sqlite3_stmt *s) { out.insert(quint64(sqlite3_column_int64(s, 0))); });
+    for (quint64 node : computersIn(m_folder))
+        if (node != m_ledger.node()) out.unite(readComputer(m_folder, node).left);
+    return out;
+}
+
+bool SyncFolder::HasLeft(const QString &folder, quint64 node)
+{
+    const QList<quint64> all = computersIn(folder);
+    return std::any_of(all.cbegin(), all.cend(), [&](quint64 other) { return other != node && readComputer(folder, other).left.contains(node); });
+}
+
+QString SyncFolder::LeftFamilyText()
+{
+    return QStringLiteral("家里的另一台电脑已把本机移出这份家庭账本，本机不再同步。要继续和家人共用账本，请在“多台电脑同步”中停止同步，再选同一个文件夹重新加入（本机的记录会合并进去）。");
+}
+
+void SyncFolder::settleClaim(Result &r)
+{
+    if (m_ledger.settled()) return;
+    const QHash<quint64, ComputerIni> family = readFamily(m_folder, m_ledger.node());
+    const QSet<quint64> left = leftComputers();
+    const int block = m_ledger.block();
+    const SyncStamp mine{m_ledger.claimed(), m_ledger.node()};
+    // A computer that holds the block keeps it. Between two claims nobody
+    // granted yet, the earlier keeps it (the same rule on both computers);
+    // once a computer granted this claim, only the grants decide.
+    const bool grantedHere = std::any_of(family.cbegin(), family.cend(), [&](const ComputerIni &c) {
+        return c.present && c.settled && !left.contains(c.node) && c.grants.value(block) == mine;
+    });
+    for (const ComputerIni &c : family)
+        if (!left.contains(c.node) && c.present && c.block == block && (c.settled || (!grantedHere && c.claim() < mine))) {
+            giveWay(r, c.label());
+            return settleClaim(r);
+        }
+    // Every settled computer must grant it: those in the folder, and those
+    // that this computer or any of them applied files of, whose files are not
+    // here yet (a claim never settles without the computers that know them).
+    QStringList waiting;
+    QSet<quint64> known;
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node FROM velora_sync_applied")),
+                [&](sqlite3_stmt *s) { known.insert(quint64(sqlite3_column_int64(s, 0))); });
+    for (const ComputerIni &c : family) {
+        if (left.contains(c.node)) continue;
+        if (!c.present) {
+            known.insert(c.node);
+            continue;
+        }
+        if (!c.settled) continue;
+        for (quint64 n : c.applied) known.insert(n);
+        const auto grant = c.grants.constFind(block);
+        if (grant == c.grants.cend()) waiting << c.label();
+        else if (!(*grant == mine)) {
+            giveWay(r, c.label());
+            return settleClaim(r);
+        }
+    }
+    for (quint64 n : std::as_const(known)) {
+        if (n == m_ledger.node() || left.contains(n)) continue;
+        const auto c = family.constFind(n);
+        if (c != family.cend() && c->present) continue;
+        const QString name = m_db->scalar(SyncSql(QStringLiteral("SELECT name FROM velora_sync_applied WHERE node=?"), {qlonglong(n)})).toString();
+        waiting << (name.isEmpty() ? nodeHex(n) : name);
+    }
+    if (waiting.isEmpty()) {
+        m_ledger.setSettled();
         writeComputerInfo();
-        if (used)
-            r.problems << QStringLiteral("本机与另一台电脑（%1）同时选了同一段记录编号；本机已改用新的编号段，已经记下的记录编号不变。")
-                              .arg(ReadIniString(ini, QStringLiteral("computer"), QStringLiteral("name"), nodeHex(node)));
-        return resolveClaim(r);
+        return;
+    }
+    waiting.removeDuplicates();
+    waiting.sort();
+    r.waiting = QStringLiteral("本机新记的账暂时留在本机：正在等待%1确认本机的记录编号（它们下次同步时就会确认）。确认后这些记录会自动发给家里的其他电脑。"
+                               "哪台电脑已不再使用，可在“多台电脑同步”中把它移出。")
+                    .arg(waiting.join(u'、'));
+}
+
+void SyncFolder::giveWay(Result &r, const QString &who)
+{
+    const int moved = moveToFreshBlock();
+    if (moved > 0)
+        r.problems << QStringLiteral("本机和“%1”选了同一段记录编号，编号归了对方；本机还没有发出的 %2 条记录已改用本机的新编号，内容不变。").arg(who).arg(moved);
+}
+
+int SyncFolder::moveToFreshBlock()
+{
+    const int old = m_ledger.block();
+    const int fresh = ChooseBlock(*m_db, m_folder, m_ledger.node());
+    if (old < 0) {
+        m_ledger.claimBlock(fresh);
+        writeComputerInfo();
+        return 0;
+    }
+    // Each record keeps its place in the block: the fresh block is empty.
+    const qint64 from = SyncLedger::BlockLow(old), to = SyncLedger::BlockLow(fresh);
+    const QVariantList range{qlonglong(from), qlonglong(SyncLedger::BlockHigh(old))};
+    IdRenumbering ids;
+    int records = 0;
+    for (const QString &t : RecordTables()) {
+        if (TableColumns(*m_db, t).isEmpty()) continue;
+        m_db->query(SyncSql(QStringLiteral("SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ?").arg(QuoteIdent(t)), range), [&](sqlite3_stmt *s) {
+            const qint64 id = sqlite3_column_int64(s, 0);
+            ids.add(t, id, to + (id - from));
+            ++records;
+        });
+    }
+    // Deleted records the sync remembers move too: the changes waiting in the outbox name them.
+    m_db->query(SyncSql(QStringLiteral("SELECT tbl, id FROM velora_sync_row WHERE id BETWEEN ? AND ?"), range), [&](sqlite3_stmt *s) {
+        const qint64 id = sqlite3_column_int64(s, 1);
+        ids.add(SqliteDb::columnValue(s, 0).toString(), id, to + (id - from));
+    });
+    {
+        // All or nothing: the records, what refers to them, and the new claim.
+        SyncLedger::Pause pause(m_ledger);
+        SqliteTransaction tx(*m_db);
+        ids.apply(*m_db);
+        m_ledger.claimBlock(fresh);
+        tx.commit();
+    }
+    writeComputerInfo();
+    return records;
+}
+
+void SyncFolder::grantClaims()
+{
+    if (!m_ledger.settled()) return;
+    const QHash<quint64, ComputerIni> family = readFamily(m_folder, m_ledger.node());
+    const QSet<quint64> left = leftComputers();
+    // Blocks that settled computers hold are nobody else's.
+    QSet<int> held;
+    if (m_ledger.block() >= 0) held.insert(m_ledger.block());
+    for (const ComputerIni &c : family)
+        if (c.present && c.settled && c.block >= 0 && !left.contains(c.node)) held.insert(c.block);
+    QMap<int, QList<ComputerIni>> claims;
+    for (const ComputerIni &c : family)
+        if (c.present && !c.settled && c.block >= 0 && !left.contains(c.node) && !held.contains(c.block)) claims[c.block] << c;
+    QHash<int, SyncStamp> granted;
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT block, node, claimed FROM velora_sync_grant")), [&](sqlite3_stmt *s) {
+        granted.insert(sqlite3_column_int(s, 0), SyncStamp{sqlite3_column_int64(s, 2), quint64(sqlite3_column_int64(s, 1))});
+    });
+    for (auto it = claims.begin(); it != claims.end(); ++it) {
+        QList<ComputerIni> &claimants = it.value();
+        std::sort(claimants.begin(), claimants.end(), [](const ComputerIni &a, const ComputerIni &b) { return a.claim() < b.claim(); });
+        const auto given = granted.constFind(it.key());
+        if (given != granted.cend()) {
+            if (std::any_of(claimants.cbegin(), claimants.cend(), [&](const ComputerIni &c) { return c.claim() == *given; })) continue;
+            // A grant stays while its claim stands: it is given again only
+            // when that computer moved to another block or left the family.
+            const auto holder = family.constFind(given->node);
+            const bool stands = !left.contains(given->node) &&
+                                (holder == family.cend() || !holder->present || (holder->block == it.key() && holder->claimed == given->hlc));
+            if (stands) continue;
+        }
+        const ComputerIni &first = claimants.first();
+        m_db->exec(SyncSql(QStringLiteral("INSERT OR REPLACE INTO velora_sync_grant (block, node, claimed) VALUES (?, ?, ?)"),
+                           {it.key(), qlonglong(first.node), qlonglong(first.claimed)}));
     }
 }
 
-bool SyncFolder::RecordsIn(SqliteDb &db, int block)
+void SyncFolder::markLeft(quint64 node)
 {
-    const QVariantList range{qlonglong(SyncLedger::BlockLow(block)), qlonglong(SyncLedger::BlockHigh(block))};
-    const QVariant v = db.scalar(SyncSql(QStringLiteral("SELECT 1 FROM velora_sync_row WHERE id BETWEEN ? AND ? LIMIT 1"), range));
-    return v.isValid() && !v.isNull();
+    if (node == m_ledger.node()) return;
+    const ComputerIni c = readComputer(m_folder, node);
+    QString name = c.name;
+    if (name.isEmpty())
+        name = m_db->scalar(SyncSql(QStringLiteral("SELECT name FROM velora_sync_applied WHERE node=?"), {qlonglong(node)})).toString();
+    m_db->exec(SyncSql(QStringLiteral("INSERT OR REPLACE INTO velora_sync_left (node, at, name) VALUES (?, ?, ?)"),
+                       {qlonglong(node), qlonglong(m_ledger.clock().tick()), name}));
+    m_ledger.saveClock();
+    writeComputerInfo();
+}
+
+QList<SyncFolder::Member> SyncFolder::members() const
+{
+    const QSet<quint64> left = leftComputers();
+    QList<Member> out;
+    auto newest = [&](quint64 node) {
+        QDateTime last;
+        const QFileInfoList files = QDir(m_folder + u'/' + nodeHex(node)).entryInfoList(QDir::Files);
+        for (const QFileInfo &f : files)
+            if (!last.isValid() || f.lastModified() > last) last = f.lastModified();
+        return last;
+    };
+    Member self;
+    self.node = m_ledger.node();
+    self.name = m_ledger.name();
+    self.self = true;
+    self.settled = m_ledger.settled();
+    self.lastSeen = newest(self.node);
+    QList<Member> others;
+    QSet<quint64> listed{self.node};
+    for (quint64 node : computersIn(m_folder)) {
+        if (node == self.node) continue;
+        const ComputerIni c = readComputer(m_folder, node);
+        Member m;
+        m.node = node;
+        m.name = c.label();
+        m.left = left.contains(node);
+        m.settled = c.settled;
+        m.lastSeen = newest(node);
+        others << m;
+        listed.insert(node);
+    }
+    // Computers known from their changes whose subfolder is not here.
+    m_db->query(SqlClause::Raw(QStringLiteral("SELECT node, name FROM velora_sync_applied")), [&](sqlite3_stmt *s) {
+        const quint64 node = quint64(sqlite3_column_int64(s, 0));
+        if (listed.contains(node)) return;
+        Member m;
+        m.node = node;
+        m.name = SqliteDb::columnValue(s, 1).toString();
+        if (m.name.isEmpty()) m.name = nodeHex(node);
+        m.left = left.contains(node);
+        others << m;
+        listed.insert(node);
+    });
+    std::sort(others.begin(), others.end(), [](const Member &a, const Member &b) { return a.name != b.name ? a.name < b.name : a.node < b.node; });
+    out << self << others;
+    return out;
 }
 
 QString SyncFolder::writeSnapshot()
@@ -348,7 +668,7 @@ QString SyncFolder::writeSnapshot()
     {
         SqliteDb c(copy, SqliteDb::Mode::Existing);
         for (const char *t : {"velora_history", "velora_step", "velora_sync_outbox", "velora_sync_conflict",
-                              "velora_sync_state", "velora_sync_applied"}) {
+                              "velora_sync_state", "velora_sync_applied", "velora_sync_grant", "velora_sync_left"}) {
             const QVariant exists = c.scalar(SyncSql(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
                                                      {QString::fromLatin1(t)}));
             if (exists.isValid() && !exists.isNull())
@@ -377,8 +697,10 @@ int SyncFolder::compact(int minimum)
     if (own.size() < std::max(1, minimum)) return 0;
     // How far every other computer known to the folder has applied this one's files.
     qint64 everyone = own.last();
+    // Computers the family said have left are waited for no more.
+    const QSet<quint64> left = leftComputers();
     for (quint64 node : computersIn(m_folder)) {
-        if (node == m_ledger.node()) continue;
+        if (node == m_ledger.node() || left.contains(node)) continue;
         const QString ini = m_folder + u'/' + nodeHex(node) + u'/' + kComputerIni;
         everyone = std::min(everyone, qint64(ReadIniString(ini, QStringLiteral("applied"), m_ledger.nodeHex(), QStringLiteral("0")).toLongLong()));
     }
@@ -395,21 +717,38 @@ int SyncFolder::compact(int minimum)
 SyncFolder::Result SyncFolder::syncNow()
 {
     Result r;
-    // A block of ids another computer claimed first is left before anything more goes out.
-    resolveClaim(r);
+    if (HasLeft(m_folder, m_ledger.node())) {
+        // Removed by the family: nothing more goes out or comes in.
+        r.leftFamily = true;
+        r.problems << LeftFamilyText();
+        return r;
+    }
+    // A claim of ids settles, or gives way, before anything more goes out.
+    settleClaim(r);
     // Settings changed since the last look are captured first, so a remote
     // value of the same key meets them with their stamp.
     SyncSettings(*m_db, m_ledger, userFolder()).capture();
     r.written = exportOutbox();
-    // The first computer of a family leaves a ledger to join from.
-    if (!FindFamilyLedger(m_folder).valid) writeSnapshot();
-    const Result in = importChanges();
+    // The first computer of a family leaves a ledger to join from (never a
+    // computer whose ids are not granted: its records would go with it).
+    if (m_ledger.settled() && !FindFamilyLedger(m_folder).valid) writeSnapshot();
+    m_contested = false;
+    Result in = importChanges();
+    if (m_contested) {
+        // Another computer's records are in this computer's block: it was
+        // granted the block. Ours move to a fresh one, then its files apply.
+        m_contested = false;
+        giveWay(r, QStringLiteral("另一台电脑"));
+        in = importChanges();
+        settleClaim(r);
+    }
     r.applied = in.applied;
     r.held = in.held;
     r.conflicts = in.conflicts;
-    r.problems = in.problems;
+    r.problems += in.problems;
+    grantClaims();
     writeComputerInfo();
-    r.removed = compact();
+    if (m_ledger.settled()) r.removed = compact();
     return r;
 }
 
@@ -481,6 +820,8 @@ void SyncFolder::Join(const QString &folder, const Offer &offer, const QString &
         SyncLedger::EnsureSchema(db);
         db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_state")));
         db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_applied")));
+        db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_grant")));
+        db.exec(SqlClause::Raw(QStringLiteral("DELETE FROM velora_sync_left")));
         for (auto it = offer.snapshot.positions.cbegin(); it != offer.snapshot.positions.cend(); ++it)
             db.exec(SyncSql(QStringLiteral("INSERT INTO velora_sync_applied (node, upto, name) VALUES (?, ?, ?)"),
                             {qlonglong(it.key()), qlonglong(it.value()),

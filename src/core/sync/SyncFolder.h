@@ -2,6 +2,8 @@
 #include "SnapshotFile.h"
 #include "SyncCrypto.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,38 @@ public:
         int conflicts = 0; ///< versions that lost and went to the conflict list
         int removed = 0;   ///< own files folded into a snapshot and removed
         QStringList problems;
+        /// Why this computer's new records do not go out yet (its block of
+        /// ids is not granted by every computer); empty once they may.
+        QString waiting;
+        /// The family removed this computer: nothing was written or applied.
+        bool leftFamily = false;
     };
+
+    /// A computer of the family as this one sees it.
+    struct Member {
+        quint64 node = 0;
+        QString name;
+        QDateTime lastSeen;   ///< its newest file in the folder (invalid: none here)
+        bool self = false;
+        bool left = false;    ///< the family said it has left
+        bool settled = true;  ///< its block of ids is granted
+    };
+    /// Every computer of the folder, and those known from their changes
+    /// whose files are not here: this one first, then by name.
+    QList<Member> members() const;
+    /// Records that computer `node` has left the family for good: its files
+    /// no longer keep old files from being folded, nor a new computer's ids
+    /// from being granted; if it comes back it is told to join again. Goes
+    /// into this computer's computer.ini, so every computer learns it.
+    void markLeft(quint64 node);
+    /// Whether a computer of the folder recorded that `node` has left.
+    static bool HasLeft(const QString &folder, quint64 node);
+    /// The text shown to a computer the family removed.
+    static QString LeftFamilyText();
+    /// Leaves this computer's block of ids for a fresh one; its records
+    /// there (never sent) move to the fresh block with everything that
+    /// refers to them, in one transaction. The number of records moved.
+    int moveToFreshBlock();
 
     QString folder() const { return m_folder; }
     QString ownFolder() const;
@@ -89,10 +122,19 @@ private:
     QString senderName(quint64 node, const QString &dir, const QList<qint64> &seqs);
     /// The number of the last change this computer has in the folder.
     qint64 lastExported() const;
-    /// Leaves a block of ids that another computer claimed first for a fresh one.
-    void resolveClaim(Result &r);
-    /// Whether the ledger knows records with ids in `block`.
-    static bool RecordsIn(SqliteDb &db, int block);
+    /// Settles this computer's claim of a block when every settled computer
+    /// of the family granted it, or leaves it for a fresh one when one of
+    /// them granted the block to another claim.
+    void settleClaim(Result &r);
+    /// Grants the pending claims of other computers, the first of each block.
+    void grantClaims();
+    /// Leaves the block because of computer `who`, with the report.
+    void giveWay(Result &r, const QString &who);
+    /// The computers the family said have left.
+    QSet<quint64> leftComputers() const;
+    /// Set when another computer's file names ids of this computer's block
+    /// before the claim settled: the block went to that computer.
+    bool m_contested = false;
     std::shared_ptr<SqliteDb> m_db;
     SyncLedger &m_ledger;
     QString m_folder;

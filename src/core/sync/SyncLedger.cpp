@@ -35,6 +35,10 @@ void SyncLedger::EnsureSchema(SqliteDb &db)
         // The settings that travel, as last known, with their stamps.
         "CREATE TABLE IF NOT EXISTS velora_sync_setting (file TEXT NOT NULL, section TEXT NOT NULL, key TEXT NOT NULL, "
         "value TEXT, hlc INTEGER NOT NULL, node INTEGER NOT NULL, PRIMARY KEY (file, section, key)) WITHOUT ROWID",
+        // Blocks of ids this computer granted to the first claim of each it saw.
+        "CREATE TABLE IF NOT EXISTS velora_sync_grant (block INTEGER PRIMARY KEY, node INTEGER NOT NULL, claimed INTEGER NOT NULL)",
+        // Computers the family said have left for good (their files are waited for no more).
+        "CREATE TABLE IF NOT EXISTS velora_sync_left (node INTEGER PRIMARY KEY, at INTEGER NOT NULL, name TEXT)",
         // Versions that lost to a later change on another computer (同步冲突).
         "CREATE TABLE IF NOT EXISTS velora_sync_conflict (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL, "
         "node INTEGER NOT NULL, nodename TEXT, tbl TEXT NOT NULL, id INTEGER NOT NULL, what TEXT NOT NULL, "
@@ -59,6 +63,9 @@ SyncLedger::SyncLedger(SqliteDb &db) : m_db(&db)
     m_block = stateValue(QStringLiteral("block")).toInt(&claimed);
     if (!claimed) m_block = -1;
     m_claimed = stateValue(QStringLiteral("claimed")).toLongLong();
+    // A block claimed by an earlier version of the program went out unasked.
+    const QString settled = stateValue(QStringLiteral("settled"));
+    m_settled = settled.isEmpty() || settled == QLatin1String("1");
     m_clock = HybridClock(stateValue(QStringLiteral("hlc")).toLongLong());
 }
 
@@ -117,9 +124,17 @@ void SyncLedger::claimBlock(int block)
 {
     m_block = block;
     m_claimed = m_clock.tick();
+    m_settled = false;
+    setStateValue(QStringLiteral("settled"), 0);
     setStateValue(QStringLiteral("block"), block);
     setStateValue(QStringLiteral("claimed"), qlonglong(m_claimed));
     saveClock();
+}
+
+void SyncLedger::setSettled()
+{
+    m_settled = true;
+    setStateValue(QStringLiteral("settled"), 1);
 }
 
 qint64 SyncLedger::lowId() const

@@ -27,13 +27,16 @@ struct sqlite3_session;
 /// that shared the ledger first keeps the ids 1 … kBlockBase − 1 and with them
 /// every id the ledger already had. A computer that joins claims one of the
 /// kBlocks blocks of kBlockSize ids above kBlockBase (all below 2^31), one
-/// that no computer of the folder claims and that holds no record; the claim
-/// goes into the folder with the join, before the computer can make a record.
-/// Two computers joining at the same moment may still claim the same block
-/// before either sees the other's claim: the claim with the later stamp
-/// (ties: the higher computer id) gives way and takes a fresh block at its
-/// next look, before its next changes go out (SyncFolder::syncNow). Ledgers
-/// that joined in a 100,000,000-id slot keep it.
+/// that no computer of the folder claims and that holds no record, and
+/// writes the claim into the folder with the join. The claim is settled when
+/// every computer of the family that holds a settled block has granted it in
+/// its computer.ini; each grants a block only to the first claim of it it
+/// sees, so two computers claiming the same block at the same moment are
+/// never both settled (SyncFolder::settleClaim). Until then the computer keeps
+/// records in its block but sends no change that names an id of it; a claim
+/// that is refused takes a fresh block, and its records (never sent) move to
+/// it with everything that refers to them, in one transaction. Ledgers that
+/// joined in a 100,000,000-id slot keep it.
 class SyncLedger : public SqliteCommitHook {
 public:
     static constexpr qint64 kRangeSize = 100000000;
@@ -67,8 +70,12 @@ public:
     int block() const { return m_block; }
     /// When the block was claimed (its stamp decides a contested claim).
     qint64 claimed() const { return m_claimed; }
-    /// Claims `block` now, with a new stamp.
+    /// Claims `block` now, with a new stamp (not settled yet).
     void claimBlock(int block);
+    /// Whether the family granted this computer's ids: always for the
+    /// founder's ids and an earlier version's slot.
+    bool settled() const { return m_block < 0 || m_settled; }
+    void setSettled();
     /// The first and last id this computer gives to new records.
     qint64 lowId() const;
     qint64 highId() const;
@@ -111,5 +118,6 @@ private:
     int m_slot = 0;
     int m_block = -1;
     qint64 m_claimed = 0;
+    bool m_settled = false;
     HybridClock m_clock;
 };

@@ -1,5 +1,6 @@
 #include "SyncSession.h"
 
+#include "IdRenumbering.h"
 #include "SyncLedger.h"
 #include "SyncSql.h"
 #include "SyncValues.h"
@@ -75,6 +76,8 @@ SyncSession::JoinCheck SyncSession::Check(const QString &ledgerPath, const QStri
                                                       {qlonglong(c.offer.snapshot.node)}));
             if ((known.isValid() && !known.isNull()) || node.toULongLong(nullptr, 16) == c.offer.snapshot.node) c.member = true;
         }
+        // A computer the family removed joins again, as a new computer.
+        if (c.member && SyncFolder::HasLeft(folder, node.toULongLong(nullptr, 16))) c.member = false;
     }
     return c;
 }
@@ -115,7 +118,7 @@ int SyncSession::Join(const QString &ledgerPath, const QString &folder, const QS
     int added = 0;
     {
         HistoryStep step(*db, QStringLiteral("同步"), QStringLiteral("合并本机原有的记录"));
-        QHash<QString, QHash<qint64, qint64>> renumbered;
+        IdRenumbering ids;
         for (const Kept &k : kept) {
             QStringList here = TableColumns(*db, k.table);
             if (here.isEmpty()) {
@@ -124,27 +127,16 @@ int SyncSession::Join(const QString &ledgerPath, const QString &folder, const QS
                 maker.Open(QFileInfo(ledgerPath).absolutePath() + u'/', k.table);
                 here = TableColumns(*db, k.table);
             }
-            // The columns of this table that refer to another table's records.
-            QHash<int, QString> linkTo;
-            for (const RecordLink &l : RecordLinks())
-                if (k.table == QLatin1String(l.table)) linkTo.insert(int(k.columns.indexOf(QString::fromLatin1(l.column))), QString::fromLatin1(l.target));
             for (const QVariantList &row : k.rows) {
                 QStringList names{QuoteIdent(here.first())}, marks{QStringLiteral("?")};
                 const qint64 id = ledger->newRecordId(*db, k.table);
-                renumbered[k.table].insert(row.first().toLongLong(), id);
+                ids.add(k.table, row.first().toLongLong(), id);
                 QVariantList binds{qlonglong(id)};
                 for (int i = 1; i < k.columns.size() && i < row.size(); ++i) {
                     if (!here.contains(k.columns[i])) continue;
                     names << QuoteIdent(k.columns[i]);
                     marks << QStringLiteral("?");
-                    QVariant value = row[i];
-                    const auto link = linkTo.constFind(i);
-                    if (link != linkTo.cend() && value.typeId() != QMetaType::Nullptr) {
-                        const QHash<qint64, qint64> &target = renumbered[*link];
-                        const auto to = target.constFind(value.toLongLong());
-                        if (to != target.cend()) value = qlonglong(*to);
-                    }
-                    binds << value;
+                    binds << ids.linked(k.table, k.columns[i], row[i]);
                 }
                 db->exec(SyncSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(k.table), names.join(u','), marks.join(u',')),
                                  binds));
@@ -214,7 +206,8 @@ void SyncSession::look()
     if (!m_folder || m_busy) return;
     try {
         const SyncFolder::Result r = syncNow();
-        if (r.held > 0 && !r.problems.isEmpty()) emit problem(r.problems.first());
+        if ((r.held > 0 || r.leftFamily) && !r.problems.isEmpty()) emit problem(r.problems.first());
+        else if (!r.waiting.isEmpty()) emit problem(r.waiting);
     } catch (const VeloraError &e) {
         emit problem(QStringLiteral("同步时出错：") + e.message());
     }
