@@ -261,7 +261,9 @@ std::vector<std::unique_ptr<Computer>> TestSync::family(int computers, int rows,
         }
         out[size_t(i)]->join();
         out[size_t(i)]->folder->syncNow();
-        if (settle) out[size_t(i)]->settleWith(a);
+        QList<SyncComputer *> granters;
+        for (int g = 0; g < i; ++g) granters << out[size_t(g)].get();
+        if (settle) out[size_t(i)]->settleWith(granters);
     }
     return out;
 }

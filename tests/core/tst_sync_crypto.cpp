@@ -248,7 +248,8 @@ void TestSyncCrypto::anEncryptedFolderIsJoinedAndKeptInStep()
     QCOMPARE(b.rows().size(), 5);
     QCOMPARE(b.rows(), a.rows());
 
-    // And back: B's change, sealed with the same key, applied on A.
+    // And back: B's change, sealed with the same key, applied on A (once A granted B's ids).
+    b.settleWith(a);
     b.add(QStringLiteral("日用"), QStringLiteral("8.80"), kSecretNote);
     QCOMPARE(b.folder->syncNow().written, 1);
     QVERIFY(filesHolding(b.sync, kSecretNote).isEmpty());

@@ -5,12 +5,16 @@
 // gap, and the applying computer holds exactly the records of the files up
 // to the position it recorded: nothing lost, nothing applied twice.
 #include "TempAppFolder.h"
+#include "store/History.h"
 #include "store/SqliteDb.h"
 #include "store/TMoney.h"
 #include "sync/ChangeFile.h"
 #include "sync/SyncFolder.h"
 #include "sync/SyncLedger.h"
+#include "sync/SyncSql.h"
 
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <QDir>
@@ -25,6 +29,7 @@ class TestSyncKill : public QObject {
     Q_OBJECT
 private slots:
     void killedWhileWritingAndApplyingLosesNothing();
+    void killedWhileMovingToAFreshBlockLosesNothing();
 };
 
 namespace {
@@ -168,6 +173,138 @@ void TestSyncKill::killedWhileWritingAndApplyingLosesNothing()
     }
     qInfo("sync kill rounds: %d writing (%d mid-write), %d applying (%d cut short); %lld records (seed %u)", rounds, midWrite,
           applyRounds, cutShort, committed, seed);
+}
+
+void TestSyncKill::killedWhileMovingToAFreshBlockLosesNothing()
+{
+    // A computer whose claim of ids was refused moves its records (never
+    // sent) to a fresh block, killed again and again while it does: each
+    // time the ledger holds every record in one block, with every transfer,
+    // rule, change stamp, waiting change and history entry naming that block.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    TempAppFolder app;
+    QTemporaryDir dir;
+    const QString userA = dir.path() + QStringLiteral("/a/"), userB = dir.path() + QStringLiteral("/b/");
+    const QString syncA = dir.path() + QStringLiteral("/sync-a"), syncB = dir.path() + QStringLiteral("/sync-b");
+    for (const QString &d : {userA, userB, syncA, syncB}) QDir().mkpath(d);
+    for (const QString &u : {userA, userB}) QFile::copy(app.config() + QStringLiteral("db.ini"), u + QStringLiteral("db.ini"));
+    {
+        TMoney store;
+        store.Open(userA, QStringLiteral("shouzhi"));
+        for (const QString &t : {QStringLiteral("trans"), QStringLiteral("transrepeat")}) TMoney().Open(userA, t);
+        auto ledger = SyncLedger::Attach(store.SharedConnection());
+        for (int i = 0; i < 3; ++i)
+            store.InsertValues({QStringLiteral("2026-03-14"), QStringLiteral("支出"), QStringLiteral("餐饮"), QString::number(i),
+                                QStringLiteral("现金"), QString(), QStringLiteral("family-%1").arg(i), QString(), QString(),
+                                QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), {}, {}, {}, {}});
+        SyncFolder(store.SharedConnection(), *ledger, syncA).syncNow();
+    }
+    QDirIterator snap(syncA, QDir::Files, QDirIterator::Subdirectories);
+    while (snap.hasNext()) {
+        const QString p = snap.next();
+        const QString target = syncB + u'/' + QDir(syncA).relativeFilePath(p);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(p, target);
+    }
+    SyncFolder::Join(syncB, SyncFolder::FindFamilyLedger(syncB), userB + QStringLiteral("lumb.sqlite"), QStringLiteral("乙"));
+    const int records = 20, transfers = 5;
+    {
+        TMoney store;
+        store.Open(userB, QStringLiteral("shouzhi"));
+        auto ledger = SyncLedger::Attach(store.SharedConnection());
+        SqliteDb &db = store.Connection();
+        for (int i = 0; i < records; ++i)
+            store.InsertValues({QStringLiteral("2026-03-14"), QStringLiteral("支出"), QStringLiteral("交通"), QString::number(i),
+                                QStringLiteral("现金"), QString(), QStringLiteral("mine-%1").arg(i), QString(), QString(),
+                                QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), {}, {}, {}, {}});
+        for (int i = 0; i < transfers; ++i) {
+            HistoryStep step(db, QStringLiteral("转账记录"), QStringLiteral("新增"));
+            const qlonglong record = db.scalar(SyncSql(QStringLiteral("SELECT id FROM shouzhi WHERE note=?"), {QStringLiteral("mine-%1").arg(i)})).toLongLong();
+            const qlonglong trans = db.newRecordId(QStringLiteral("trans"));
+            db.exec(SyncSql(QStringLiteral("INSERT INTO trans (id, date, fromkind, tokind, money, note, sz_id) VALUES (?, '2026-03-14', '现金', '银行', 1, ?, ?)"),
+                            {trans, QStringLiteral("t-%1").arg(i), record}));
+            db.exec(SyncSql(QStringLiteral("INSERT INTO transrepeat (id, transid, repeat) VALUES (?, ?, '每月')"),
+                            {qlonglong(db.newRecordId(QStringLiteral("transrepeat"))), trans}));
+            step.commit();
+        }
+        // One record changed: the outbox and the stamps name it too.
+        {
+            HistoryStep step(db, QStringLiteral("收支"), QStringLiteral("修改"));
+            db.exec(SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET date='2026-03-15' WHERE note='mine-7'")));
+            step.commit();
+        }
+        QVERIFY(!ledger->settled());
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM velora_sync_outbox"))).toInt(), records + transfers + 1);
+    }
+
+    // Every id at or above the blocks' base that `sql` returns lies in `block`.
+    auto inBlock = [](SqliteDb &db, const QString &sql, int block) {
+        bool all = true;
+        db.query(SqlClause::Raw(sql), [&](sqlite3_stmt *s) {
+            const qint64 id = sqlite3_column_int64(s, 0);
+            if (id >= SyncLedger::kBlockBase && (id < SyncLedger::BlockLow(block) || id > SyncLedger::BlockHigh(block))) all = false;
+        });
+        return all;
+    };
+    int rounds = 0, moved = 0, lastBlock = -1;
+    for (; rounds < 25; ++rounds) {
+        const QString last = runAndKill({QStringLiteral("move"), userB, syncB}, 120, rng);
+        SqliteDb db(userB + QStringLiteral("lumb.sqlite"), SqliteDb::Mode::Existing);
+        QVERIFY2(db.integrityProblems(false).isEmpty(), "ledger damaged by a kill while moving");
+        const int block = db.scalar(SqlClause::Raw(QStringLiteral("SELECT value FROM velora_sync_state WHERE key='block'"))).toInt();
+        if (block != lastBlock) ++moved;
+        lastBlock = block;
+        // Every record, once, in the block the ledger claims.
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi WHERE note LIKE 'mine-%'"))).toInt(), records);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi WHERE note LIKE 'family-%' AND id < 4"))).toInt(), 3);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT min(id) FROM shouzhi WHERE note LIKE 'mine-%'"))).toLongLong(),
+                 SyncLedger::BlockLow(block));
+        for (const char *sql : {"SELECT id FROM shouzhi", "SELECT id FROM trans", "SELECT sz_id FROM trans", "SELECT id FROM transrepeat",
+                                "SELECT transid FROM transrepeat", "SELECT id FROM velora_sync_row", "SELECT rb FROM velora_history",
+                                "SELECT ra FROM velora_history", "SELECT b1 FROM velora_history", "SELECT a1 FROM velora_history"})
+            QVERIFY2(inBlock(db, QString::fromLatin1(sql), block), sql);
+        // Each transfer names its own record, each rule its transfer.
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM trans t JOIN shouzhi s ON s.id = t.sz_id "
+                                                         "WHERE substr(t.note, 3) = substr(s.note, 6)"))).toInt(), transfers);
+        QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM transrepeat r JOIN trans t ON t.id = r.transid"))).toInt(), transfers);
+        // The waiting changes name the block's ids only.
+        bool outboxInBlock = true;
+        int waiting = 0;
+        db.query(SqlClause::Raw(QStringLiteral("SELECT payload FROM velora_sync_outbox WHERE kind=0")), [&](sqlite3_stmt *s) {
+            ++waiting;
+            const QByteArray payload = SyncBlob(s, 0);
+            sqlite3_changeset_iter *it = nullptr;
+            QVERIFY(sqlite3changeset_start(&it, int(payload.size()), const_cast<char *>(payload.constData())) == SQLITE_OK);
+            while (sqlite3changeset_next(it) == SQLITE_ROW) {
+                const char *table = nullptr;
+                int n = 0, op = 0, indirect = 0;
+                sqlite3changeset_op(it, &table, &n, &op, &indirect);
+                for (int c = 0; c < n; ++c)
+                    for (int side = 0; side < 2; ++side) {
+                        sqlite3_value *v = nullptr;
+                        if (side == 0 && op != SQLITE_INSERT) sqlite3changeset_old(it, c, &v);
+                        if (side == 1 && op != SQLITE_DELETE) sqlite3changeset_new(it, c, &v);
+                        if (!v || sqlite3_value_type(v) != SQLITE_INTEGER) continue;
+                        const qint64 x = sqlite3_value_int64(v);
+                        if (x >= SyncLedger::kBlockBase && (x < SyncLedger::BlockLow(block) || x > SyncLedger::BlockHigh(block))) outboxInBlock = false;
+                    }
+            }
+            sqlite3changeset_finalize(it);
+        });
+        QCOMPARE(waiting, records + transfers + 1);
+        QVERIFY(outboxInBlock);
+        Q_UNUSED(last)
+    }
+    QVERIFY2(moved >= 3, "the helper hardly moved: the kills tested nothing");
+    {
+        // The history still undoes the last transfer, by its new ids.
+        TMoney store;
+        store.Open(userB, QStringLiteral("shouzhi"));
+        QVERIFY(History(store).Undo().done);
+        QCOMPARE(store.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM trans"))).toInt(), transfers - 1);
+    }
+    qInfo("sync kill while moving: %d rounds, %d blocks (seed %u)", rounds, moved, seed);
 }
 
 QTEST_GUILESS_MAIN(TestSyncKill)

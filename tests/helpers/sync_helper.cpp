@@ -4,8 +4,10 @@
 //   R <n>  record "rec-<n>" committed (its changes in the outbox with it)
 //   E <n>  the outbox written to the folder up to that record
 //   A <k>  the other computer's files applied up to number k
+//   M <b>  this computer's records moved to the fresh block b
 // Usage: sync_helper write <user folder> <sync folder> <last record>
 //        sync_helper apply <user folder> <sync folder>
+//        sync_helper move <user folder> <sync folder>
 #include "store/TMoney.h"
 #include "sync/SyncFolder.h"
 #include "sync/SyncLedger.h"
@@ -37,6 +39,13 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
                 folder.exportOutbox();
                 std::printf("E %lld\n", n);
+                std::fflush(stdout);
+            }
+        }
+        if (args[1] == QLatin1String("move")) {
+            for (;;) {
+                folder.moveToFreshBlock();
+                std::printf("M %d\n", ledger->block());
                 std::fflush(stdout);
             }
         }

@@ -4,6 +4,7 @@
 // own change comes back the same way, and both ledgers end equal. Syncthing
 // talks only on 127.0.0.1 (see SyncthingInstance).
 #include "SyncComputer.h"
+#include "settings/IniFile.h"
 #include "SyncthingInstance.h"
 #include "TempAppFolder.h"
 #include "store/History.h"
@@ -133,6 +134,16 @@ void TestSyncthing::twoSyncthingsCarryTheFolderBothWays()
     QCOMPARE(b.folder->syncNow().applied, 2);
     QCOMPARE(b.rows(), a.rows());
     QVERIFY(b.rows().first().contains(QStringLiteral("早饭")));
+
+    // B's claim of ids reaches A, A grants it, and the grant comes back.
+    QVERIFY(stB.scan(kFolderId));
+    const QString claimOnA = a.sync + u'/' + b.ledger->nodeHex() + QStringLiteral("/computer.ini");
+    QVERIFY2(waitFor([&] { return ReadIniInteger(claimOnA, QStringLiteral("computer"), QStringLiteral("block"), -1) == b.ledger->block(); }, stB),
+             qPrintable(QStringLiteral("B's claim never reached A: ") + stA.logTail()));
+    a.folder->syncNow();
+    QVERIFY(stA.scan(kFolderId));
+    QVERIFY2(waitFor([&] { return b.folder->syncNow().waiting.isEmpty() && b.ledger->settled(); }, stA),
+             qPrintable(QStringLiteral("A's grant never reached B: ") + stB.logTail()));
 
     // And back: B's record, in B's own id range, reaches A the same way.
     b.add(QStringLiteral("日用"), QStringLiteral("12.30"), QStringLiteral("书房的一笔"));

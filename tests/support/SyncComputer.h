@@ -63,18 +63,22 @@ struct SyncComputer {
         SyncFolder::Join(sync, offer, ledgerPath(), name);
         open();
     }
-    /// One look here, the family's `granter` sees this computer's claim of
-    /// ids and grants it, and the grant comes back: its records may go out.
-    void settleWith(SyncComputer &granter)
+    /// One look here, the family's settled computers (`granters`) see this
+    /// computer's claim of ids and grant it, and the grants come back: its
+    /// records may go out. The granters then see it settled.
+    void settleWith(const QList<SyncComputer *> &granters)
     {
         folder->syncNow();
-        granter.receiveFrom(*this);
-        granter.folder->syncNow();
-        receiveFrom(granter);
+        for (SyncComputer *g : granters) {
+            g->receiveFrom(*this);
+            g->folder->syncNow();
+            receiveFrom(*g);
+        }
         folder->syncNow();
         QVERIFY(ledger->settled());
-        granter.receiveFrom(*this);
+        for (SyncComputer *g : granters) g->receiveFrom(*this);
     }
+    void settleWith(SyncComputer &granter) { settleWith(QList<SyncComputer *>{&granter}); }
     void add(const QString &subkind, const QString &money, const QString &note = {})
     {
         StoreFixture::addLedger(*store, QStringLiteral("2026-12-01"), QStringLiteral("支出"), subkind, money, note);
