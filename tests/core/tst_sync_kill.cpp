@@ -298,9 +298,12 @@ void TestSyncKill::killedWhileMovingToAFreshBlockLosesNothing()
     }
     QVERIFY2(moved >= 3, "the helper hardly moved: the kills tested nothing");
     {
-        // The history still undoes the last transfer, by its new ids.
+        // The history still undoes the change and the last transfer, by their new ids.
         TMoney store;
         store.Open(userB, QStringLiteral("shouzhi"));
+        QVERIFY(History(store).Undo().done);
+        QCOMPARE(store.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT date FROM shouzhi WHERE note='mine-7'"))).toString(),
+                 QStringLiteral("2026-03-14"));
         QVERIFY(History(store).Undo().done);
         QCOMPARE(store.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM trans"))).toInt(), transfers - 1);
     }
