@@ -528,7 +528,7 @@ void TfrmMain::prepareLoggedIn()
     // A payment-mode list of exactly the three built-in modes gains the prepaid card (s4, then count).
     if (ReadList(User.ListIni, QStringLiteral("shouzhi"), QStringLiteral("paymode")).size() == 3)
         AppendToList(QStringLiteral("消费卡"), QStringLiteral("shouzhi"), User.ListIni, QStringLiteral("paymode"));
-    offerJoinAtLogin();
+    const bool mayShare = offerJoinAtLogin();
     // Each view prepares what it needs from the start, in registration order
     // (the ledger opens last of all and stays the view shown).
     for (View *v : m_views)
@@ -539,7 +539,8 @@ void TfrmMain::prepareLoggedIn()
         m_sync = new SyncSession(User.UserFolder, ShouZhiStore.SharedConnection(), this);
         connect(m_sync, &SyncSession::applied, this, &TfrmMain::refreshAfterSync);
         connect(m_sync, &SyncSession::problem, this, &TfrmMain::showStatus);
-        Guard([this] {
+        // Not started for a ledger that is not the family's: 多台电脑同步 joins it.
+        if (mayShare) Guard([this] {
             if (m_sync->start()) {
                 const SyncFolder::Result r = m_sync->syncNow();
                 if (!r.problems.isEmpty()) showStatus(r.problems.first());
@@ -580,17 +581,29 @@ void TfrmMain::backupCommand()
     });
 }
 
-void TfrmMain::offerJoinAtLogin()
+bool TfrmMain::offerJoinAtLogin()
 {
     const QString folder = SyncSession::FolderSetting(User.UserFolder);
-    if (folder.isEmpty()) return;
-    Guard([&] {
+    if (folder.isEmpty()) return true;
+    bool joined = false;
+    const bool looked = Guard([&] {
         const QString ledger = User.UserFolder + QStringLiteral("lumb.sqlite");
         const SyncSession::JoinCheck c = SyncSession::Check(ledger, folder);
-        if (c.familyThere && !c.member && c.localRecords == 0 &&
-            Messages::question(this, SyncSession::JoinQuestion(c.familyRecords), true))
+        if (!c.familyThere || c.member) {
+            joined = true; // the first computer of a family, or one of it already
+            return;
+        }
+        if (c.localRecords == 0 && Messages::question(this, SyncSession::JoinQuestion(c.familyRecords), true)) {
             SyncSession::Join(ledger, folder, QSysInfo::machineHostName(), false);
+            joined = true;
+        }
     });
+    // A ledger that did not take the family's: syncing it would number its
+    // records like the first computer and send its own lists as changes.
+    if (!joined)
+        showStatus(looked ? QStringLiteral("本机的账本没有加入同步文件夹中的家庭账本，不同步。要加入或合并，请在“系统/工具 → 多台电脑同步”中选择这个文件夹。")
+                          : QStringLiteral("没能加入同步文件夹中的家庭账本，不同步。可以在“系统/工具 → 多台电脑同步”中再试。"));
+    return joined;
 }
 
 void TfrmMain::refreshAfterSync()

@@ -171,7 +171,9 @@ private:
     void syncCommand();
     /// At login, before the views open the ledger: a user whose ledger is
     /// empty and whose sync folder holds a family ledger is asked to join it.
-    void offerJoinAtLogin();
+    /// False when the ledger is not the family's (not joined, or records of
+    /// its own that join only by merging): it must not sync with the folder.
+    bool offerJoinAtLogin();
     /// The views read the ledger again (other computers' changes arrived).
     void refreshAfterSync();
     /// Add (1000) or change (1001) through the current view's entry dialog.
