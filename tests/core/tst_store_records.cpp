@@ -14,6 +14,8 @@ private slots:
     void hostileValuesRoundTrip();
     void valueEqualToAColumnNameStaysAText();
     void likeWildcardsMatchOnlyThemselves();
+    void formWritesOnlyWhatTheUserChanged_data();
+    void formWritesOnlyWhatTheUserChanged();
 };
 
 void TestStoreRecords::hostileValuesRoundTrip_data()
@@ -116,4 +118,71 @@ void TestStoreRecords::likeWildcardsMatchOnlyThemselves()
 }
 
 QTEST_GUILESS_MAIN(TestStoreRecords)
+void TestStoreRecords::formWritesOnlyWhatTheUserChanged_data()
+{
+    // While the change form is open, the record is changed elsewhere (another
+    // computer of a shared ledger, a repeat, an import). Confirming the form
+    // writes what the user changed and keeps the other change.
+    QTest::addColumn<QString>("otherColumn");
+    QTest::addColumn<QVariant>("otherValue");
+    QTest::addColumn<int>("userTag");
+    QTest::addColumn<QVariant>("userValue");
+    QTest::addColumn<QString>("expectedMoney");
+    QTest::addColumn<QString>("expectedNote");
+    QTest::addColumn<QString>("expectedDate");
+    QTest::newRow("note there, amount here") << "note" << QVariant("早饭A") << 1005 << QVariant(122.0) << "122" << "早饭A" << "2026-12-01";
+    QTest::newRow("amount there, note here") << "money" << QVariant(30.0) << 1008 << QVariant("和咖啡") << "30" << "和咖啡" << "2026-12-01";
+    QTest::newRow("same column: the later save wins") << "note" << QVariant("早饭A") << 1008 << QVariant("早饭B") << "20" << "早饭B" << "2026-12-01";
+    QTest::newRow("date there, confirmed unchanged") << "date" << QVariant("2026-12-05") << 0 << QVariant() << "20" << "午饭" << "2026-12-05";
+    QTest::newRow("nothing there") << QString() << QVariant() << 1005 << QVariant(25.5) << "25.5" << "午饭" << "2026-12-01";
+}
+
+void TestStoreRecords::formWritesOnlyWhatTheUserChanged()
+{
+    QFETCH(QString, otherColumn);
+    QFETCH(QVariant, otherValue);
+    QFETCH(int, userTag);
+    QFETCH(QVariant, userValue);
+    QFETCH(QString, expectedMoney);
+    QFETCH(QString, expectedNote);
+    QFETCH(QString, expectedDate);
+    StoreFixture fx;
+    TMoney s;
+    s.Open(fx.folder, "shouzhi");
+    StoreFixture::addLedger(s, "2026-12-01", "支出", "餐饮", "20", "午饭");
+    StoreGrid grid;
+    s.Grid = &grid;
+    s.BuildSelect();
+    s.OpenQuery();
+    s.ReadCurrentRow();
+    MapInputForm form;
+    form.add(1002, ControlKind::Date, QVariant());
+    form.add(1003, ControlKind::Choice, QVariant(), {"支出", "收入"});
+    form.add(1004, ControlKind::Text, QVariant());
+    form.add(1005, ControlKind::Number, QVariant());
+    form.add(1008, ControlKind::Text, QVariant());
+    s.InputForm = &form;
+    s.EditMode = EditChange;
+    s.FillForm();
+    QCOMPARE(form.takeValue(1008).toString(), QStringLiteral("午饭"));
+    if (!otherColumn.isEmpty()) {
+        SqlClause other;
+        other.raw("UPDATE shouzhi SET ").ident(otherColumn).raw("=").value(otherValue.toString(), otherValue);
+        other.raw(" WHERE id=1");
+        QCOMPARE(s.Connection().exec(other), 1);
+    }
+    if (userTag) form.add(userTag, form.controls[userTag].kind, userValue);
+    s.UpdateFromForm();
+    QString money, note, date;
+    s.Connection().query(SqlClause::Raw("SELECT money, note, date FROM shouzhi WHERE id=1"), [&](sqlite3_stmt *st) {
+        money = SqliteDb::columnValue(st, 0).toString();
+        note = SqliteDb::columnValue(st, 1).toString();
+        date = ValueAsDate(SqliteDb::columnValue(st, 2)).toString("yyyy-MM-dd");
+    });
+    QCOMPARE(money, expectedMoney);
+    QCOMPARE(note, expectedNote);
+    QCOMPARE(date, expectedDate);
+    QCOMPARE(s.CountRows("shouzhi"), 1);
+}
+
 #include "tst_store_records.moc"

@@ -352,11 +352,60 @@ void TMoney::SetRowNumber(int row, const QString &column, double value)
 void TMoney::FillForm()
 {
     if (!InputForm) return;
+    double key = 0;
+    m_filledId = FieldCount > 0 && ValueAsNumber(FieldDefs[0].Value, key) ? std::llround(key) : -1;
     for (int n = 0; n < FieldCount; ++n) {
         const TColumnDef &d = FieldDefs[size_t(n)];
+        m_filled[size_t(n)] = d.Value;
         const int tag = 1000 + n + 1;
         if (d.IsAutoKey() || InputForm->controlKind(tag) == ControlKind::None) continue;
         InputForm->putValue(tag, d.Value);
+    }
+}
+
+namespace {
+
+/// True when a value taken from the form stands for the same stored value:
+/// numbers as numbers ("121.00" is 121), dates as dates, text as text.
+bool SameStoredValue(const TColumnDef &d, const QVariant &fromForm, const QVariant &stored)
+{
+    if (d.SqlType == QLatin1String("float") || d.SqlType == QLatin1String("integer") || d.SqlType == QLatin1String("int")) {
+        double a = 0, b = 0;
+        const bool na = ValueAsNumber(fromForm, a) && !ValueText(fromForm).trimmed().isEmpty();
+        const bool nb = ValueAsNumber(stored, b) && !ValueText(stored).trimmed().isEmpty();
+        if (na != nb) return false;
+        return !na || a == b;
+    }
+    if (d.SqlType == QLatin1String("datetime")) return ValueAsDate(fromForm) == ValueAsDate(stored);
+    return ValueText(fromForm) == ValueText(stored);
+}
+
+} // namespace
+
+void TMoney::keepChangesMadeSinceFill(qlonglong id)
+{
+    if (id != m_filledId || id <= 0) return;
+    SqlClause s;
+    s.raw(QStringLiteral("SELECT "));
+    for (int n = 0; n < FieldCount; ++n) {
+        if (n) s.raw(QStringLiteral(","));
+        s.ident(FieldDefs[size_t(n)].Name);
+    }
+    s.raw(QStringLiteral(" FROM ")).ident(TableName).raw(QStringLiteral(" where "));
+    s.append(SqlClause::Equals(QStringLiteral("id"), id));
+    std::array<QVariant, kMaxColumns> now;
+    bool found = false;
+    Connection().query(s, [&](sqlite3_stmt *st) {
+        found = true;
+        for (int n = 0; n < FieldCount; ++n) now[size_t(n)] = SqliteDb::columnValue(st, n);
+    });
+    if (!found) return;
+    for (int n = 0; n < FieldCount; ++n) {
+        TColumnDef &d = FieldDefs[size_t(n)];
+        if (d.IsAutoKey()) continue;
+        const QVariant &filled = m_filled[size_t(n)];
+        // Left as filled, while the record moved on: the record's value stays.
+        if (SameStoredValue(d, d.Value, filled) && !SameStoredValue(d, now[size_t(n)], filled)) d.Value = now[size_t(n)];
     }
 }
 
@@ -438,6 +487,11 @@ void TMoney::UpdateFromForm()
 {
     ValueGuard guard(FieldDefs);
     TakeValuesFromForm();
+    {
+        double key = 0;
+        ValueAsNumber(FieldDefs[0].Value, key);
+        keepChangesMadeSinceFill(std::llround(key));
+    }
     SqlClause s;
     s.raw(QStringLiteral("UPDATE ")).ident(TableName).raw(QStringLiteral(" SET "));
     for (int n = 0; n < FieldCount; ++n) {

@@ -138,8 +138,15 @@ public:
     void ReadCurrentRow();
     /// Empties every column's value (a new record starts from nothing).
     void ClearValues();
+    /// Puts the columns' values into the entry form and remembers them as the
+    /// record the form was opened with.
     void FillForm();
     void InsertFromForm();
+    /// Writes the form back onto its record. A column the form left as it was
+    /// filled keeps the value the record holds now: when the record was
+    /// changed while the form was open (on another computer of a shared
+    /// ledger, by a repeat, an import), only what the user changed is written
+    /// over it.
     void UpdateFromForm();
     void DeleteById(int id);
     void InsertValues(const QStringList &values);
@@ -192,6 +199,9 @@ protected:
     void RunChange(const SqlClause &statement, const QString &recordTable = {});
     SqlClause ColumnsAndValues(bool floatsAlwaysNumber);
     void TakeValuesFromForm();
+    /// The columns of record `id` the form left as FillForm put them take the
+    /// record's values as they are now.
+    void keepChangesMadeSinceFill(qlonglong id);
 
 private:
     std::shared_ptr<SqliteDb> m_db;
@@ -201,6 +211,9 @@ private:
     SqlClause m_analysis;
     bool m_rowsCurrent = false;
     SqlClause m_loadedQuery; ///< the statement Rows() were read with
+    /// The record FillForm put into the form: its id and column values.
+    qlonglong m_filledId = -1;
+    std::array<QVariant, kMaxColumns> m_filled;
     /// The SELECT the store's fields give now.
     SqlClause makeSelect() const;
     /// The ledger totals summed from the rows in hand instead of scanning again.
