@@ -25,6 +25,8 @@ private slots:
     void refusedWhenRowChangedSince_data();
     void refusedWhenRowChangedSince();
     void refusedUndoOfDeleteWhenIdTaken();
+    void plainUndoLeavesOtherComputersSteps_data();
+    void plainUndoLeavesOtherComputersSteps();
     void renameIsOneStepUndoneFirst();
     void redoClearedByNewChange();
     void unchangedUpdateMakesNoStep();
@@ -220,6 +222,67 @@ void TestHistory::refusedWhenRowChangedSince()
     QCOMPARE(h.NextUndo()->what, QStringLiteral("删除 2026-12-01 餐饮"));
     QVERIFY(h.Undo().done);
     QCOMPARE(RecordSnapshot(fx.dbPath()), changed);
+}
+
+void TestHistory::plainUndoLeavesOtherComputersSteps_data()
+{
+    // This computer changes record 1; then a change from another computer of
+    // the shared ledger arrives (a step of the view "同步"). Ctrl+Z undoes this
+    // computer's change, not the other person's, and refuses when the other
+    // change touched the same record since.
+    QTest::addColumn<QString>("remoteNote");  // the other computer's note for record `remoteId`
+    QTest::addColumn<int>("remoteId");
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("another record") << "妈妈改的" << 2 << true;
+    QTest::newRow("the same record since") << "妈妈改的" << 1 << false;
+}
+
+void TestHistory::plainUndoLeavesOtherComputersSteps()
+{
+    QFETCH(QString, remoteNote);
+    QFETCH(int, remoteId);
+    QFETCH(bool, undone);
+    StoreFixture fx;
+    TMoney s;
+    s.Open(fx.folder, "shouzhi");
+    StoreFixture::addLedger(s, "2026-12-01", "支出", "餐饮", "10", "早饭");
+    StoreFixture::addLedger(s, "2026-12-02", "支出", "餐饮", "20", "午饭");
+    {
+        HistoryStep local(s, "收支", "修改 2026-12-01 餐饮");
+        QCOMPARE(s.Connection().exec(SqlClause::Raw("UPDATE shouzhi SET money=12 WHERE id=1")), 1);
+        local.commit();
+    }
+    auto note = [&](int id) {
+        return s.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT note FROM shouzhi WHERE id=%1").arg(id))).toString();
+    };
+    auto money = [&](int id) {
+        return s.Connection().scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi WHERE id=%1").arg(id))).toDouble();
+    };
+    QCOMPARE(money(1), 12.0);
+    {
+        HistoryStep remote(s.Connection(), "同步", "同步：来自 妈妈的电脑");
+        SqlClause c;
+        c.raw("UPDATE shouzhi SET note=").value(remoteNote, remoteNote).raw(" WHERE id=").value(QString::number(remoteId), remoteId);
+        QCOMPARE(s.Connection().exec(c), 1);
+        remote.commit();
+    }
+    History h(s);
+    QCOMPARE(h.NextUndo()->view, QStringLiteral("收支"));
+    const HistoryOutcome r = h.Undo();
+    QCOMPARE(r.done, undone);
+    QCOMPARE(r.refused, !undone);
+    // The other computer's change stays, whatever happened to this one's.
+    QCOMPARE(note(remoteId), remoteNote);
+    QCOMPARE(money(1), undone ? 10.0 : 12.0);
+    if (!undone) {
+        QVERIFY2(r.message.startsWith(QStringLiteral("无法撤销")), qPrintable(r.message));
+        return;
+    }
+    // The undo is a step of this computer: Ctrl+Z again brings the change back.
+    QVERIFY(h.NextUndo()->what.startsWith(QStringLiteral("撤销：")));
+    QVERIFY(h.Undo().done);
+    QCOMPARE(money(1), 12.0);
+    QCOMPARE(note(remoteId), remoteNote);
 }
 
 void TestHistory::refusedUndoOfDeleteWhenIdTaken()

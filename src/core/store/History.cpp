@@ -901,6 +901,41 @@ bool History::schemaExists()
     return historyTablesExist(*m_db);
 }
 
+namespace {
+
+// Steps a shared ledger took from the family's other computers.
+const char *const kSyncView = "同步";
+
+// What a plain undo (Ctrl+Z) acts on. It is the newest step, unless that came
+// from another computer: Ctrl+Z undoes what this computer's user did, never
+// another person's change behind their back. Then it is the newest step of
+// this computer (`local`, 0 when there is none), undone as a new step.
+struct UndoTarget {
+    long long newest = 0;
+    bool remoteOnTop = false;
+    long long local = 0;
+};
+
+UndoTarget plainUndoTarget(SqliteDb &db)
+{
+    UndoTarget t;
+    const long long sight = firstInSight(db);
+    {
+        Stmt s(db, "SELECT step, view FROM velora_step WHERE undone=0 AND step>=? ORDER BY step DESC LIMIT 1");
+        s.bind(1, sight);
+        if (!s.step()) return t;
+        t.newest = s.integer(0);
+        t.remoteOnTop = s.text(1) == QString::fromUtf8(kSyncView);
+    }
+    if (!t.remoteOnTop) return t;
+    Stmt s(db, "SELECT step FROM velora_step WHERE undone=0 AND step>=? AND view IS NOT ? ORDER BY step DESC LIMIT 1");
+    s.bind(1, sight).bind(2, QString::fromUtf8(kSyncView));
+    t.local = s.scalar(0);
+    return t;
+}
+
+} // namespace
+
 bool History::CanUndo()
 {
     if (!schemaExists()) return false;
@@ -927,12 +962,8 @@ std::optional<HistoryItem> History::NextUndo()
         adoptOrphans(db);
         tx.commit();
     }
-    long long step = 0;
-    {
-        Stmt s(db, "SELECT step FROM velora_step WHERE undone=0 AND step>=? ORDER BY step DESC LIMIT 1");
-        s.bind(1, firstInSight(db));
-        step = s.scalar(0);
-    }
+    const UndoTarget t = plainUndoTarget(db);
+    const long long step = t.remoteOnTop ? t.local : t.newest;
     if (step == 0) return std::nullopt;
     QHash<long long, Layout> layouts;
     return readItem(db, step, layouts);
@@ -972,7 +1003,26 @@ QList<HistoryItem> History::Items(int max)
     return out;
 }
 
-HistoryOutcome History::Undo() { return run(true, 0, false); }
+HistoryOutcome History::Undo()
+{
+    if (schemaExists() && db().history().depth == 0) {
+        UndoTarget t;
+        {
+            SqliteTransaction tx(db());
+            adoptOrphans(db());
+            t = plainUndoTarget(db());
+            tx.commit();
+        }
+        if (t.remoteOnTop) {
+            if (t.local) return undoBehindRemote(t.local);
+            HistoryOutcome out;
+            out.message = QStringLiteral("最近的修改来自其他电脑（同步），撤销键只撤销本机的操作。"
+                                         "要撤销其他电脑的修改，请在操作历史中选择它。");
+            return out;
+        }
+    }
+    return run(true, 0, false);
+}
 HistoryOutcome History::Redo() { return run(false, 0, false); }
 HistoryOutcome History::UndoTo(long long step) { return run(true, step, true); }
 HistoryOutcome History::RedoTo(long long step) { return run(false, step, true); }
@@ -1062,6 +1112,43 @@ HistoryOutcome History::run(bool undo, long long target, bool toPoint)
         else out.rowId = e.op == OpDelete ? 0 : e.ra;
     }
     emit HistoryNotifier::instance().changed();
+    return out;
+}
+
+HistoryOutcome History::undoBehindRemote(long long step)
+{
+    // The step's rows are put back as they were before it, as a new step of
+    // this computer; every row must still be exactly as the step left it (a
+    // change from another computer since refuses the undo, as any inexact
+    // undo). Undoing that new step brings the step's changes back.
+    HistoryOutcome out;
+    SqliteDb &db = *m_db;
+    QHash<long long, Layout> layouts;
+    out.item = readItem(db, step, layouts);
+    const std::vector<Entry> entries = loadEntries(db, readStep(db, step), layouts);
+    try {
+        HistoryStep undoStep(db, out.item.view, QStringLiteral("撤销：%1").arg(out.item.text()));
+        QHash<QString, bool> tablesChecked;
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+            const Layout l = loadLayout(db, e->layout, layouts);
+            checkLayout(db, l, tablesChecked);
+            reverse(db, *e, l);
+        }
+        undoStep.commit();
+    } catch (const Refused &r) {
+        out.message = QStringLiteral("无法撤销“%1”：%2。\r\n为了不覆盖后来的修改，没有撤销任何内容。").arg(out.item.text(), r.reason);
+        out.item = HistoryItem();
+        out.refused = true;
+        return out;
+    }
+    out.done = true;
+    out.steps = 1;
+    out.item.undone = true;
+    if (!entries.empty()) {
+        const Entry &e = entries.front();
+        out.table = loadLayout(db, e.layout, layouts).table;
+        out.rowId = e.op == OpInsert ? 0 : e.rb;
+    }
     return out;
 }
 

@@ -146,6 +146,11 @@ public:
     /// The steps, newest first (undone ones included); at most `max` (0: all).
     QList<HistoryItem> Items(int max = 0);
 
+    /// Undoes the newest step. On a shared ledger whose newest steps came
+    /// from other computers (view "同步"), it undoes this computer's newest
+    /// step instead, as a new step, and only when its rows are still as it
+    /// left them; the other computers' steps are undone only by choosing them
+    /// (UndoTo).
     HistoryOutcome Undo();
     HistoryOutcome Redo();
     /// Undoes `step` and every later step that is not undone yet, in one transaction.
@@ -155,6 +160,8 @@ public:
 
 private:
     HistoryOutcome run(bool undo, long long target, bool toPoint);
+    HistoryOutcome undoBehindRemote(long long step);
+    SqliteDb &db() const { return *m_db; }
     bool schemaExists();
     std::shared_ptr<SqliteDb> m_db;
 };
