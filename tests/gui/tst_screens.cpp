@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QScrollBar>
+#include "store/SqliteDb.h"
 #include "store/StoreGrid.h"
 #include "widgets/StoreGridView.h"
 #include <QDir>
@@ -38,6 +39,7 @@ private slots:
     void noteTakesSpareWidth();
     void noteShownWhenTheLedgerOpensWithRecords_data();
     void noteShownWhenTheLedgerOpensWithRecords();
+    void longRecordNumbersShownWhole();
     void everyViewFitsASmallScreen();
 };
 
@@ -183,6 +185,22 @@ void TestScreens::noteShownWhenTheLedgerOpensWithRecords()
     const int need = QFontMetrics(grid->font()).horizontalAdvance(text);
     QTRY_VERIFY2(grid->columnWidth(note) >= need,
                  qPrintable(QStringLiteral("说明 %1 px wide, its text %2 px").arg(grid->columnWidth(note)).arg(need)));
+}
+
+void TestScreens::longRecordNumbersShownWhole()
+{
+    // A computer that joined a shared ledger numbers its records with ten digits.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    StoreFixture::addLedger(w->ShouZhiStore, "2026-12-01", "支出", "餐饮", "20", "午饭");
+    QCOMPARE(w->ShouZhiStore.Connection().exec(SqlClause::Raw("UPDATE shouzhi SET id=1353048320 WHERE id=1")), 1);
+    w->Action("actShouZhiQueryAll")->trigger();
+    StoreGridView *grid = w->ViewFor(ViewShouZhi)->gridView();
+    const int id = grid->grid()->columnIndex("id");
+    QVERIFY(id >= 0);
+    QVERIFY(grid->grid()->rowCount() >= 1);
+    QVERIFY2(grid->columnWidth(id) >= grid->fontMetrics().horizontalAdvance("1353048320"),
+             qPrintable(QStringLiteral("序号 is %1 px").arg(grid->columnWidth(id))));
 }
 
 void TestScreens::everyViewFitsASmallScreen()

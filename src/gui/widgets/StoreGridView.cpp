@@ -1,6 +1,7 @@
 #include "StoreGridView.h"
 
 #include "GridModel.h"
+#include "store/ResultSet.h"
 #include "store/StoreGrid.h"
 
 #include <QHeaderView>
@@ -63,9 +64,25 @@ void StoreGridView::applyColumns()
         const int from = h->visualIndex(order[size_t(pos)]);
         if (from != pos) h->moveSection(from, pos);
     }
+    widenIdColumn();
     const int spare = m_spareField.isEmpty() ? -1 : m_grid->columnIndex(m_spareField);
     m_spareBase = spare >= 0 ? ownWidth(spare) : 0;
     giveSpareWidth();
+}
+
+void StoreGridView::widenIdColumn()
+{
+    // Record numbers of a ledger shared by several computers run to ten
+    // digits: 序号 is made wide enough for the largest shown.
+    const int col = m_grid->columnIndex(QStringLiteral("id"));
+    const std::shared_ptr<const ResultSet> rows = m_grid->rows();
+    if (col < 0 || !rows) return;
+    const int rc = rows->columnIndex(QStringLiteral("id"));
+    if (rc < 0) return;
+    qint64 largest = 0;
+    for (int r = 0; r < rows->rowCount(); ++r) largest = std::max(largest, rows->integer(r, rc));
+    const int need = fontMetrics().horizontalAdvance(QString::number(largest)) + 12;
+    if (need > horizontalHeader()->sectionSize(col)) horizontalHeader()->resizeSection(col, need);
 }
 
 int StoreGridView::ownWidth(int column) const

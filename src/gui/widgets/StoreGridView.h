@@ -42,6 +42,7 @@ private:
     void giveSpareWidth();
     /// The width `column` has of its own (its column table width, else the default).
     int ownWidth(int column) const;
+    void widenIdColumn();
 
     StoreGrid *m_grid;
     GridModel *m_model;
