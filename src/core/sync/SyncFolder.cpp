@@ -199,7 +199,9 @@ qint64 SyncFolder::lastExported() const
 
 int SyncFolder::exportOutbox()
 {
+    requireFolderThere();
     if (!QDir().mkpath(ownFolder())) throw VeloraError(QStringLiteral("Unable to write to %1").arg(ownFolder()));
+    if (m_ledger.stateValue(QStringLiteral("wrotein")) != m_folder) m_ledger.setStateValue(QStringLiteral("wrotein"), m_folder);
     // Changes a run killed after writing their file but before emptying the
     // outbox are in the folder already: they are not written twice.
     const qint64 done = lastExported();
@@ -714,9 +716,36 @@ int SyncFolder::compact(int minimum)
     return removed;
 }
 
+QString SyncFolder::awayMessage() const
+{
+    // A folder that went away (a network share not mounted, a cloud drive
+    // not started) is never made again here: files written into a folder of
+    // this disk would never reach the family, and the numbered files written
+    // after it would wait for them for good. An empty folder in its place (the
+    // mount point of a share not mounted) is no better once this computer
+    // has written its own subfolder there. The changes wait in the ledger.
+    const bool there = QFileInfo(m_folder).isDir() &&
+                       (QFileInfo(ownFolder()).isDir() || m_ledger.stateValue(QStringLiteral("wrotein")) != m_folder);
+    if (there) return {};
+    return QStringLiteral("同步文件夹 %1 现在不在（网络盘或云盘没有连上？）。本机的修改留在本机，等它回来再同步。")
+        .arg(QDir::toNativeSeparators(m_folder));
+}
+
+void SyncFolder::requireFolderThere() const
+{
+    const QString away = awayMessage();
+    if (!away.isEmpty()) throw VeloraError(away);
+}
+
 SyncFolder::Result SyncFolder::syncNow()
 {
     Result r;
+    const QString away = awayMessage();
+    if (!away.isEmpty()) {
+        r.away = true;
+        r.problems << away;
+        return r;
+    }
     if (HasLeft(m_folder, m_ledger.node())) {
         // Removed by the family: nothing more goes out or comes in.
         r.leftFamily = true;

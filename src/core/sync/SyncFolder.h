@@ -42,6 +42,7 @@ public:
         QString waiting;
         /// The family removed this computer: nothing was written or applied.
         bool leftFamily = false;
+        bool away = false; ///< the folder is not there: nothing was done (problems says so)
     };
 
     /// A computer of the family as this one sees it.
@@ -72,6 +73,11 @@ public:
 
     QString folder() const { return m_folder; }
     QString ownFolder() const;
+    /// Throws when the sync folder is not there (or is an empty stand-in for
+    /// the folder this computer has written to): nothing is written then.
+    void requireFolderThere() const;
+    /// Why the folder counts as away, or empty when it is there.
+    QString awayMessage() const;
     /// The user's folder (beside the ledger), where the settings files are.
     QString userFolder() const;
     /// Writes the outbox's changes as numbered files and empties it; the

@@ -154,7 +154,8 @@ bool SyncSession::start()
     stop();
     const QString folder = FolderSetting(m_user);
     if (folder.isEmpty()) return false;
-    if (!QDir().mkpath(folder)) throw VeloraError(QStringLiteral("同步文件夹 %1 无法打开。").arg(QDir::toNativeSeparators(folder)));
+    // The folder is not made here: a folder that is away (a share not
+    // mounted yet) is waited for by the looks, never replaced by a local one.
     m_ledger = SyncLedger::Attach(m_db);
     if (m_ledger->name().isEmpty()) m_ledger->setName(QSysInfo::machineHostName());
     m_folder = std::make_unique<SyncFolder>(m_db, *m_ledger, folder);
@@ -178,6 +179,7 @@ QString SyncSession::folder() const { return m_folder ? m_folder->folder() : QSt
 void SyncSession::watchFolders()
 {
     if (!m_folder) return;
+    if (!QFileInfo(m_folder->folder()).isDir()) return;
     QStringList dirs{m_folder->folder()};
     for (const QString &d : QDir(m_folder->folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         dirs << m_folder->folder() + u'/' + d;
@@ -206,7 +208,7 @@ void SyncSession::look()
     if (!m_folder || m_busy) return;
     try {
         const SyncFolder::Result r = syncNow();
-        if ((r.held > 0 || r.leftFamily) && !r.problems.isEmpty()) emit problem(r.problems.first());
+        if ((r.held > 0 || r.leftFamily || r.away) && !r.problems.isEmpty()) emit problem(r.problems.first());
         else if (!r.waiting.isEmpty()) emit problem(r.waiting);
     } catch (const VeloraError &e) {
         emit problem(QStringLiteral("同步时出错：") + e.message());

@@ -149,6 +149,8 @@ void TfrmSync::RefreshConflicts()
         item->setData(0, Qt::UserRole, c.seq);
         item->setData(0, Qt::UserRole + 1, c.restored);
     }
+    // Time, computer, record and number shown whole; the version takes the rest.
+    for (int c = 0; c < 4; ++c) lstConflicts->resizeColumnToContents(c);
     if (lstConflicts->topLevelItemCount() > 0) lstConflicts->setCurrentItem(lstConflicts->topLevelItem(0));
 }
 
@@ -156,8 +158,10 @@ bool TfrmSync::ChooseFolder(const QString &chosen)
 {
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(chosen));
     // The ledger file never lives in the sync folder.
-    if (QDir::cleanPath(QFileInfo(m_ledger).absolutePath()).startsWith(folder) ||
-        folder.startsWith(QDir::cleanPath(QFileInfo(m_ledger).absolutePath()))) {
+    // Compared by whole folder names: /home/u/账本同步 is neither in nor around /home/u/账本.
+    const QString ledgerDir = QDir::cleanPath(QFileInfo(m_ledger).absolutePath()) + u'/';
+    const QString syncDir = folder + u'/';
+    if (ledgerDir.startsWith(syncDir) || syncDir.startsWith(ledgerDir)) {
         Messages::warning(this, QStringLiteral("同步文件夹不能是账本所在的文件夹，也不能在它里面或包含它。请另选一个文件夹。"));
         return false;
     }
@@ -197,6 +201,11 @@ bool TfrmSync::SyncNow()
     if (!m_session.active()) return false;
     try {
         const SyncFolder::Result r = m_session.syncNow();
+        if (r.away) {
+            lblState->setText(r.problems.first());
+            updateState();
+            return false;
+        }
         QString text = QStringLiteral("已同步：写出 %1 项更改，应用 %2 项来自其他电脑的更改").arg(r.written).arg(r.applied);
         if (r.conflicts) text += QStringLiteral("，%1 个版本被较晚的更改替代（见下面的同步冲突）").arg(r.conflicts);
         if (r.held) text += QStringLiteral("；%1 个文件尚未完整，稍后再试").arg(r.held);
