@@ -24,6 +24,8 @@ class TestSyncDialog : public QObject {
 private slots:
     void everyControlIsNamed();
     void keyboardOnlyFromFolderToStop();
+    void folderNeverHoldsTheLedger_data();
+    void folderNeverHoldsTheLedger();
 };
 
 namespace {
@@ -85,6 +87,8 @@ void TestSyncDialog::keyboardOnlyFromFolderToStop()
     d.dialog->RefreshConflicts();
     QCOMPARE(d.dialog->lstConflicts->topLevelItemCount(), 1);
     QCOMPARE(d.dialog->lstConflicts->topLevelItem(0)->text(1), QStringLiteral("客厅"));
+    // The lost version as the grid names and shows it.
+    QCOMPARE(d.dialog->lstConflicts->topLevelItem(0)->text(4), QStringLiteral("金额 40.00"));
     d.press(d.dialog->lstConflicts, Qt::Key_Return);
     QCOMPARE(db.scalar(SqlClause::Raw(QStringLiteral("SELECT money FROM shouzhi WHERE id=1"))).toDouble(), 40.0);
     QCOMPARE(d.dialog->lstConflicts->topLevelItem(0)->text(5), QStringLiteral("已恢复"));
@@ -100,6 +104,31 @@ void TestSyncDialog::keyboardOnlyFromFolderToStop()
     QVERIFY(SyncSession::FolderSetting(d.user).isEmpty());
     QVERIFY(d.dialog->edtFolder->text().isEmpty());
     QVERIFY(!d.dialog->btnSyncNow->isEnabled());
+}
+
+void TestSyncDialog::folderNeverHoldsTheLedger_data()
+{
+    // The ledger lives in <root>/user/. Folders are compared by whole names.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the ledger's own folder") << "/user" << false;
+    QTest::newRow("inside it") << "/user/sync" << false;
+    QTest::newRow("around it") << "" << false;
+    QTest::newRow("a folder beside it, named alike") << "/user同步" << true;
+    QTest::newRow("another beside it, named alike") << "/user2" << true;
+}
+
+void TestSyncDialog::folderNeverHoldsTheLedger()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, accepted);
+    GuiFixture fx;
+    QTemporaryDir dir;
+    Desk d(dir.path(), fx.app.config());
+    Messages::setNextAnswer(true);
+    QCOMPARE(d.dialog->ChooseFolder(dir.path() + chosen), accepted);
+    QCOMPARE(d.session->active(), accepted);
+    if (!accepted) QVERIFY(fx.texts().value(0).contains(QStringLiteral("不能是账本所在的文件夹")));
 }
 
 QTEST_MAIN(TestSyncDialog)

@@ -200,6 +200,20 @@ const ColumnRule kRules[] = {
 
 } // namespace
 
+QString FieldHeading(const QString &field)
+{
+    for (const ColumnRule &rule : kRules)
+        if (field == QLatin1String(rule.field)) return QString::fromUtf8(rule.heading);
+    return field;
+}
+
+QString FieldFormat(const QString &field)
+{
+    for (const ColumnRule &rule : kRules)
+        if (field == QLatin1String(rule.field)) return QString::fromLatin1(rule.format);
+    return {};
+}
+
 void SetupGridColumns(StoreGrid &grid)
 {
     for (int col = 0; col < grid.columnCount(); ++col) {

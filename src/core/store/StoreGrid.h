@@ -88,3 +88,8 @@ private:
 /// the program's table of field names, moves `applyto` and `source` to their
 /// display positions and applies the month-column rule.
 void SetupGridColumns(StoreGrid &grid);
+/// The heading a grid gives a field ("金额" for money), or the field's own
+/// name when no grid shows it.
+QString FieldHeading(const QString &field);
+/// The display format of a field's numbers (",#0.00" for amounts), or empty.
+QString FieldFormat(const QString &field);

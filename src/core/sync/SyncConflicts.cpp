@@ -7,10 +7,14 @@
 #include "store/History.h"
 #include "store/SqliteDb.h"
 #include "store/StoreError.h"
+#include "store/StoreGrid.h"
+#include "money/NumberFormat.h"
+#include "store/TColumnDef.h"
 
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QFileInfo>
 
 QString SyncConflict::timeText() const
@@ -19,16 +23,54 @@ QString SyncConflict::timeText() const
     return QDateTime::fromMSecsSinceEpoch(HybridClock::millis(hlc)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// A settings key as a family knows it: "支出子类列表 第 19 项" rather than
+// "list.ini|shouzhi_zhichu|s19".
+QString SettingPlace(const QString &where)
+{
+    const QStringList p = where.split(u'|');
+    if (p.size() != 3) return where;
+    static const QHash<QString, QString> lists{
+        {QStringLiteral("shouzhi_zhichu"), QStringLiteral("支出子类列表")},
+        {QStringLiteral("shouzhi_shouru"), QStringLiteral("收入子类列表")},
+        {QStringLiteral("shouzhi_paymode"), QStringLiteral("支付方式列表")},
+        {QStringLiteral("shouzhi_cartype"), QStringLiteral("卡种列表")},
+        {QStringLiteral("shouzhi_applyto"), QStringLiteral("分配到列表")},
+        {QStringLiteral("shouzhi_currencymark"), QStringLiteral("外币列表")},
+        {QStringLiteral("trans_transkind"), QStringLiteral("转账类别列表")},
+    };
+    const QString &section = p[1], &key = p[2];
+    const auto list = lists.constFind(section);
+    if (p[0] == QLatin1String("list.ini") && list != lists.cend()) {
+        if (key == QLatin1String("count")) return *list + QStringLiteral(" 项数");
+        bool ok = false;
+        const int n = key.mid(1).toInt(&ok);
+        if (key.startsWith(u's') && ok) return *list + QStringLiteral(" 第 %1 项").arg(n);
+    }
+    return QStringLiteral("%1 [%2] %3").arg(p[0], section, key);
+}
+
+QString ShownValue(const QString &field, const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Nullptr) return QStringLiteral("（空）");
+    if (!v.isValid()) return QStringLiteral("（无）");
+    const QString format = FieldFormat(field);
+    double x = 0;
+    if (!format.isEmpty() && v.typeId() != QMetaType::QString && ValueAsNumber(v, x)) return FormatNumber(x, format);
+    return ValueText(v);
+}
+
+} // namespace
+
 QString SyncConflict::valuesText() const
 {
     if (what == QLatin1String("删除")) return QStringLiteral("删除这条记录");
     QStringList parts;
+    const bool setting = table == QString::fromUtf8(SyncSettings::kTable);
     for (int i = 0; i < columns.size() && i < values.size(); ++i) {
-        const QVariant &v = values[i];
-        const QString text = v.typeId() == QMetaType::Nullptr ? QStringLiteral("（空）")
-                             : !v.isValid()                    ? QStringLiteral("（无）")
-                                                               : ValueText(v);
-        parts << columns[i] + u' ' + text;
+        if (setting) parts << SettingPlace(columns[i]) + QStringLiteral("：") + ShownValue({}, values[i]);
+        else parts << FieldHeading(columns[i]) + u' ' + ShownValue(columns[i], values[i]);
     }
     return parts.join(QStringLiteral("；"));
 }
