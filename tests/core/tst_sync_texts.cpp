@@ -1,8 +1,13 @@
 // The 同步冲突 list names a lost version as a family reads the ledger: the
 // grid's headings and formats for records, the list's name and place for
 // settings, never a table's raw column names or an INI file's keys.
+#include "SyncComputer.h"
+#include "TempAppFolder.h"
 #include "sync/SyncConflicts.h"
 #include "sync/SyncSettings.h"
+#include "sync/SyncValues.h"
+
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -11,6 +16,7 @@ class TestSyncTexts : public QObject {
 private slots:
     void lostVersionText_data();
     void lostVersionText();
+    void lostDeletionComesBack();
 };
 
 void TestSyncTexts::lostVersionText_data()
@@ -48,6 +54,28 @@ void TestSyncTexts::lostVersionText()
     c.columns = columns;
     c.values = values;
     QCOMPARE(c.valuesText(), text);
+}
+
+void TestSyncTexts::lostDeletionComesBack()
+{
+    // Another computer deleted a record this one changed; the deletion lost.
+    // One key brings the deletion back: the record goes.
+    TempAppFolder app;
+    QTemporaryDir dir;
+    SyncComputer a(dir.path(), QStringLiteral("妈妈的电脑"), app.config());
+    a.open();
+    a.add(QStringLiteral("餐饮"), QStringLiteral("25.5"), QStringLiteral("早饭"));
+    a.add(QStringLiteral("买菜"), QStringLiteral("120"), QStringLiteral("超市"));
+    SqlClause lost = SqlClause::Raw(QStringLiteral("INSERT INTO velora_sync_conflict (hlc, node, nodename, tbl, id, what, columns, vals) "
+                                                   "VALUES (1, 7, '客厅', 'shouzhi', 1, '删除', '', ?)"));
+    lost.binds << EncodeValues({});
+    a.db->exec(lost);
+    const QList<SyncConflict> list = SyncConflicts::List(*a.db);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].valuesText(), QStringLiteral("删除这条记录"));
+    SyncConflicts::Restore(*a.db, list[0].seq);
+    QCOMPARE(a.rows().size(), 1);
+    QCOMPARE(a.db->scalar(SqlClause::Raw(QStringLiteral("SELECT count(*) FROM shouzhi WHERE id=1"))).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSyncTexts)

@@ -65,7 +65,7 @@ QString ShownValue(const QString &field, const QVariant &v)
 
 QString SyncConflict::valuesText() const
 {
-    if (what == QLatin1String("删除")) return QStringLiteral("删除这条记录");
+    if (what == QStringLiteral("删除")) return QStringLiteral("删除这条记录");
     QStringList parts;
     const bool setting = table == QString::fromUtf8(SyncSettings::kTable);
     for (int i = 0; i < columns.size() && i < values.size(); ++i) {
@@ -120,7 +120,7 @@ void SyncConflicts::Restore(SqliteDb &db, qint64 seq)
     const bool exists = !RowValues(db, c.table, c.id, tableColumns.size()).isEmpty();
     // Identifiers only from the table's own catalogue.
     const QString table = QuoteIdent(c.table);
-    if (c.what == QLatin1String("删除")) {
+    if (c.what == QStringLiteral("删除")) {
         if (exists) db.exec(SyncSql(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(table), {qlonglong(c.id)}));
     } else {
         QStringList names;

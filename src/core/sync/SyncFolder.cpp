@@ -740,6 +740,10 @@ void SyncFolder::requireFolderThere() const
 SyncFolder::Result SyncFolder::syncNow()
 {
     Result r;
+    // A folder named for the first time (in my.ini, say) is made; one this
+    // computer has written to before is only ever waited for.
+    if (!QFileInfo(m_folder).isDir() && m_ledger.stateValue(QStringLiteral("wrotein")) != m_folder)
+        QDir().mkpath(m_folder);
     const QString away = awayMessage();
     if (!away.isEmpty()) {
         r.away = true;

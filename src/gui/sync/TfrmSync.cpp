@@ -142,7 +142,7 @@ void TfrmSync::RefreshConflicts()
     if (!m_session.active()) return;
     const std::shared_ptr<SqliteDb> db = SqliteDb::Shared(m_ledger);
     for (const SyncConflict &c : SyncConflicts::List(*db)) {
-        const QString record = c.table == QLatin1String("设置") ? QStringLiteral("设置") : RecordTableView(c.table);
+        const QString record = c.table == QStringLiteral("设置") ? QStringLiteral("设置") : RecordTableView(c.table);
         auto *item = new QTreeWidgetItem(lstConflicts, {c.timeText(), c.nodeName, record,
                                                         c.id > 0 ? QString::number(c.id) : QString(), c.valuesText(),
                                                         c.restored ? QStringLiteral("已恢复") : QString()});
