@@ -35,6 +35,7 @@
 #include <QPieSlice>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -80,8 +81,10 @@ private slots:
     void namesAreText();
     void datesInTimeOrder();
     void pieSharesAndSmallSlices();
+    void pieOfManyNamesKeepsEveryName();
     void chartWindowSizeRemembered();
     void shareOfTheSelectedRow();
+    void shareLeavesWithTheView();
     void annualSubtotalRowApart();
     void szkToolbarLayoutSavedAndRestored();
     void annualToolbarAndOpening();
@@ -1097,6 +1100,56 @@ void TestAnalysisViews::pieSharesAndSmallSlices()
     QVERIFY(ran);
 }
 
+void TestAnalysisViews::pieOfManyNamesKeepsEveryName()
+{
+    // A year of a family's expenses: sixteen sub-categories of about 2 per
+    // cent each and two large ones, in the window's first size. Every slice
+    // keeps its name, amount and share in the legend, the large ones too, and
+    // no two labels of the pie lie over each other (also where the chart had
+    // to shorten them).
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    const QStringList small{"服装", "水电燃气", "衣服<童装>", "人情往来", "其他支出", "通讯", "医疗", "保险",
+                            "日用品", "餐饮", "交通", "娱乐", "买菜", "孩子", "孝敬长辈", "教育"};
+    for (int i = 0; i < small.size(); ++i)
+        add(w.get(), "2011-09-01", "支出", small[i], QString::number(45242.39 + 750.5 * i, 'f', 2));
+    add(w.get(), "2011-09-02", "支出", "旅游", "673248.93");
+    add(w.get(), "2011-09-02", "支出", "房租物业", "803138.96");
+    WriteIniInteger(w->User.ChartIni, "chart_3502", "SeriesType", 4001);
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    bool ran = false;
+    OnModal<TfrmChart>([&](TfrmChart *d) {
+        ran = true;
+        const auto closed = qScopeGuard([d] { d->close(); }); // also when a check fails
+        QCOMPARE(d->size(), QSize(734, 481));
+        QTRY_VERIFY(d->chart()->plotArea().width() > 0);
+        QTest::qWait(100);
+        const QRectF chart = d->chart()->sceneBoundingRect();
+        const QRectF legend = d->chart()->legend()->sceneBoundingRect();
+        QVERIFY(d->chart()->legend()->isVisible());
+        const QList<QGraphicsTextItem *> entries = textItemsOf(d, "LegendMarkerItem");
+        for (const QString &name : small + QStringList{"旅游", "房租物业"}) {
+            const QGraphicsTextItem *entry = nullptr;
+            for (const QGraphicsTextItem *e : entries)
+                if (e->toPlainText().startsWith(name + u' ')) entry = e;
+            QVERIFY2(entry, qPrintable(name + " has no legend entry"));
+            QVERIFY2(entry->toPlainText().endsWith(u')'), qPrintable(entry->toPlainText() + " is cut short"));
+            const QRectF r = entry->sceneBoundingRect();
+            QVERIFY2(legend.contains(r) && chart.contains(r),
+                     qPrintable(name + QStringLiteral(" lies outside the legend drawn")));
+        }
+        const QList<QGraphicsTextItem *> labels = textItemsOf(d, "PieSliceItem");
+        QVERIFY(labels.size() >= 2);
+        for (int i = 0; i < labels.size(); ++i)
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels[i]->sceneBoundingRect().intersects(labels[j]->sceneBoundingRect()),
+                         qPrintable(labels[i]->toPlainText() + " over " + labels[j]->toPlainText()));
+    });
+    szk(w.get())->ShowChart();
+    QVERIFY(ran);
+}
+
 void TestAnalysisViews::chartWindowSizeRemembered()
 {
     // The chart window opens at the size it was left at, kept in my.ini;
@@ -1141,6 +1194,29 @@ void TestAnalysisViews::shareOfTheSelectedRow()
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：1.6%（24.71 / 合计 1,567.01）"));
     view->setCurrentIndex(view->model()->index(2, 1));
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：98.1%（1,537.30 / 合计 1,567.01）"));
+}
+
+void TestAnalysisViews::shareLeavesWithTheView()
+{
+    // The share speaks of the analysis's rows: another view does not show
+    // it, and a message that came later stays.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    september(w.get());
+    w->Action("actFuncSZKind")->trigger();
+    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
+    StoreGridView *view = szk(w.get())->gridView();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    QVERIFY(pane(w.get(), "panMessage").startsWith(QStringLiteral("占比：")));
+    w->Action("actFuncMAK")->trigger();
+    QCOMPARE(pane(w.get(), "panMessage"), QString());
+    // Back, and on a row again: shown again.
+    w->Action("actFuncSZKind")->trigger();
+    view->setCurrentIndex(view->model()->index(2, 1));
+    QVERIFY(pane(w.get(), "panMessage").startsWith(QStringLiteral("占比：")));
+    w->showStatus(QStringLiteral("正在检查新版本……"));
+    w->Action("actFuncShouZhi")->trigger();
+    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("正在检查新版本……"));
 }
 
 void TestAnalysisViews::annualSubtotalRowApart()

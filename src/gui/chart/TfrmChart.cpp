@@ -8,6 +8,7 @@
 #include "store/ResultSet.h"
 #include "store/StoreGrid.h"
 #include "store/TMoney.h"
+#include "widgets/KeyboardToolbar.h"
 #include "widgets/MessageService.h"
 
 #include <QAction>
@@ -161,6 +162,8 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
     connect(save, &QAction::triggered, this, &TfrmChart::saveImageCommand);
     connect(print, &QAction::triggered, this, &TfrmChart::printCommand);
     connect(copy, &QAction::triggered, this, &TfrmChart::CopyToClipboard);
+    // Reached with Tab, marked when focused, pressed with Enter too.
+    MakeToolbarKeyboardReachable(toolbarChart);
     layout->addWidget(toolbarChart);
 
     m_chart = new QChart;
@@ -180,7 +183,8 @@ TfrmChart::TfrmChart(TChart &chart, const TMoney &analysis, const QString &chart
     scrChart->setObjectName(QStringLiteral("scrChart"));
     scrChart->setWidgetResizable(true);
     scrChart->setFrameShape(QFrame::NoFrame);
-    scrChart->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Upward only when a pie's legend needs more lines than the window is high.
+    scrChart->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrChart->setWidget(DBChart1);
     layout->addWidget(scrChart, 1);
 
@@ -387,6 +391,9 @@ void TfrmChart::Draw()
     // widen the chart: the window scrolls sideways to them.
     const int pitch = LabelPitch();
     DBChart1->setMinimumWidth(axes && n <= kMaxMarkedPoints ? n * pitch + 160 : 0);
+    // A pie's legend names every slice: the chart grows taller for its
+    // lines, and the window scrolls to them.
+    DBChart1->setMinimumHeight(type == ChartPie && n <= kMaxLegendEntries ? LegendHeight(n) : 0);
 
     if (type == ChartPie) {
         // A slice is as large as its amount; a negative sum (refunds) takes the
@@ -449,6 +456,15 @@ void TfrmChart::Draw()
         btnBar->setFocus();
     }
     DBChart1->update();
+}
+
+int TfrmChart::LegendHeight(int entries) const
+{
+    // A line of the legend's font and its spacing per entry, the title and
+    // the chart's margins above and below.
+    const QFontMetrics line(m_chart->legend()->font());
+    const QFontMetrics title(m_chart->titleFont());
+    return entries * (line.height() + 8) + title.height() + 80;
 }
 
 int TfrmChart::LabelPitch() const
@@ -517,11 +533,24 @@ void TfrmChart::SeparatePieLabels()
     for (QPieSlice *slice : pieSeries1->slices())
         if (slice->isLabelVisible()) slices << slice;
     std::stable_sort(slices.begin(), slices.end(), [](QPieSlice *a, QPieSlice *b) { return a->value() > b->value(); });
+    // A label without room beside the pie is drawn shortened ("房租物业 803,..."):
+    // it belongs to the slice whose label begins with what is left of it.
+    auto itemOf = [&items](const QString &label) -> QGraphicsTextItem * {
+        if (QGraphicsTextItem *whole = items.value(label)) return whole;
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            QString shown = it.key();
+            if (shown.endsWith(QStringLiteral("..."))) shown.chop(3);
+            else if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+            else continue;
+            if (!shown.isEmpty() && label.startsWith(shown)) return it.value();
+        }
+        return nullptr;
+    };
     QList<QRectF> kept;
     for (QPieSlice *slice : slices) {
         QTextDocument doc;
         doc.setHtml(slice->label());
-        QGraphicsTextItem *item = items.value(doc.toPlainText());
+        QGraphicsTextItem *item = itemOf(doc.toPlainText());
         if (!item) continue;
         const QRectF r = item->sceneBoundingRect();
         const bool collides = std::any_of(kept.begin(), kept.end(), [&](const QRectF &k) { return k.intersects(r); });

@@ -117,6 +117,8 @@ private:
     /// Leaves off the labels of the pie that would overlap a larger slice's label.
     void SeparatePieLabels();
     int LabelPitch() const;
+    /// The height a pie's chart needs for a legend of `entries` lines.
+    int LegendHeight(int entries) const;
 
     TChart &m_settings;
     const TMoney &m_analysis;
