@@ -464,7 +464,7 @@ int TfrmChart::LegendHeight(int entries) const
     // the chart's margins above and below.
     const QFontMetrics line(m_chart->legend()->font());
     const QFontMetrics title(m_chart->titleFont());
-    return entries * (line.height() + 8) + title.height() + 80;
+    return entries * (line.height() + 10) + title.height() + 120;
 }
 
 int TfrmChart::LabelPitch() const
