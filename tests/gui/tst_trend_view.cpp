@@ -32,6 +32,7 @@ private slots:
     void opensWithTheLastYears();
     void filtersAndSpan();
     void printedAndPreviewed();
+    void printoutNamesItsFilters();
     void namedForKeyboardAndReaders();
 
 private:
@@ -198,6 +199,33 @@ void TestTrendView::printedAndPreviewed()
     FileDialogs::setNextFileName(out.filePath("趋势.pdf"));
     Find<QToolButton>(w.get(), "btnTrendExportPDF")->click();
     QVERIFY(pdfText(out.filePath("趋势.pdf")).contains(QStringLiteral("2026年余额")));
+}
+
+void TestTrendView::printoutNamesItsFilters()
+{
+    // The figures of one sub-category and one assignee say so on paper, as
+    // the chart's title does: names as text, "<" and "&" included.
+    GuiFixture fx;
+    auto w = fx.loggedIn();
+    TMoney &s = w->ShouZhiStore;
+    StoreFixture::addLedger(s, "2025-03-05", "支出", "衣服<童装>", "88.8", {}, "现金", "R&D<宝宝>");
+    StoreFixture::addLedger(s, "2025-03-06", "支出", "餐饮", "100", {}, "现金", "全家");
+    w->Action("actFuncTrend")->trigger();
+    TrendView *v = trend(w.get());
+    v->SetFilters(QStringLiteral("衣服<童装>"), QStringLiteral("R&D<宝宝>"));
+    QCOMPARE(at(v, 2, "2025年支出"), QStringLiteral("88.80"));
+    QTemporaryDir out;
+    PrintService::setNextOutputFile(out.filePath("filtered.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    const QString text = pdfText(out.filePath("filtered.pdf"));
+    QVERIFY2(text.contains(QStringLiteral("期间：2023年至2026年（衣服<童装>，分配到R&D<宝宝>）")), qPrintable(text));
+    // All records again: the period alone.
+    v->SetFilters(QString(), QString());
+    PrintService::setNextOutputFile(out.filePath("all.pdf"));
+    w->Action("actFuncPrint")->trigger();
+    const QString all = pdfText(out.filePath("all.pdf"));
+    QVERIFY2(all.contains(QStringLiteral("期间：2023年至2026年")) && !all.contains(QStringLiteral("分配到R&D")),
+             qPrintable(all));
 }
 
 void TestTrendView::namedForKeyboardAndReaders()

@@ -4,6 +4,7 @@
 
 #include "app/Clock.h"
 #include "chart/TfrmChart.h"
+#include "print/GridReport.h"
 #include "settings/NumberedList.h"
 #include "store/ResultSet.h"
 #include "store/StoreGrid.h"
@@ -276,17 +277,30 @@ void TrendView::setupColumns()
     grdTrend->widenColumnsToFit();
 }
 
+QString TrendView::FilterText() const
+{
+    QStringList filters;
+    if (!cboTrendSubkind->currentData().toString().isEmpty()) filters << cboTrendSubkind->currentData().toString();
+    if (!cboTrendApplyto->currentData().toString().isEmpty())
+        filters << QStringLiteral("分配到") + cboTrendApplyto->currentData().toString();
+    return filters.isEmpty() ? QString() : QStringLiteral("（") + filters.join(QStringLiteral("，")) + QStringLiteral("）");
+}
+
+ReportFrame TrendView::printFrame(const ReportFrame &shown) const
+{
+    // The figures of a sub-category or an assignee say so beside the period.
+    ReportFrame frame = shown;
+    frame.period += FilterText();
+    return frame;
+}
+
 void TrendView::drawChart()
 {
     // One line per year through its twelve months, of the figure chosen.
     const int measure = cboTrendMeasure->currentIndex();
     m_chart->removeAllSeries();
-    QString title = QStringLiteral("%1年至%2年每月%3").arg(m_first).arg(m_last).arg(cboTrendMeasure->currentText());
-    QStringList filters;
-    if (!cboTrendSubkind->currentData().toString().isEmpty()) filters << cboTrendSubkind->currentData().toString();
-    if (!cboTrendApplyto->currentData().toString().isEmpty())
-        filters << QStringLiteral("分配到") + cboTrendApplyto->currentData().toString();
-    if (!filters.isEmpty()) title += QStringLiteral("（") + filters.join(QStringLiteral("，")) + QStringLiteral("）");
+    const QString title =
+        QStringLiteral("%1年至%2年每月%3").arg(m_first).arg(m_last).arg(cboTrendMeasure->currentText()) + FilterText();
     // Names are text, never markup.
     m_chart->setTitle(title.toHtmlEscaped());
     if (!m_rows || m_rows->rowCount() < 12) return;

@@ -38,6 +38,10 @@ public:
     /// Computes the table and the chart again for the span and filters chosen.
     void requery() override;
     ViewPanes panes() override;
+    ReportFrame printFrame(const ReportFrame &shown) const override;
+    /// The filters in force as the chart's title and the printout name them:
+    /// "（餐饮，分配到孩子）", empty without filters.
+    QString FilterText() const;
     void loggedIn() override;
 
     /// Sets the span of years and computes.
