@@ -84,7 +84,6 @@ private slots:
     void pieOfManyNamesKeepsEveryName();
     void chartWindowSizeRemembered();
     void shareOfTheSelectedRow();
-    void shareLeavesWithTheView();
     void annualSubtotalRowApart();
     void szkToolbarLayoutSavedAndRestored();
     void annualToolbarAndOpening();
@@ -1194,29 +1193,6 @@ void TestAnalysisViews::shareOfTheSelectedRow()
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：1.6%（24.71 / 合计 1,567.01）"));
     view->setCurrentIndex(view->model()->index(2, 1));
     QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("占比：98.1%（1,537.30 / 合计 1,567.01）"));
-}
-
-void TestAnalysisViews::shareLeavesWithTheView()
-{
-    // The share speaks of the analysis's rows: another view does not show
-    // it, and a message that came later stays.
-    GuiFixture fx;
-    auto w = fx.loggedIn();
-    september(w.get());
-    w->Action("actFuncSZKind")->trigger();
-    Find<QAction>(w.get(), "actSZKZhiChu")->trigger();
-    StoreGridView *view = szk(w.get())->gridView();
-    view->setCurrentIndex(view->model()->index(1, 1));
-    QVERIFY(pane(w.get(), "panMessage").startsWith(QStringLiteral("占比：")));
-    w->Action("actFuncMAK")->trigger();
-    QCOMPARE(pane(w.get(), "panMessage"), QString());
-    // Back, and on a row again: shown again.
-    w->Action("actFuncSZKind")->trigger();
-    view->setCurrentIndex(view->model()->index(2, 1));
-    QVERIFY(pane(w.get(), "panMessage").startsWith(QStringLiteral("占比：")));
-    w->showStatus(QStringLiteral("正在检查新版本……"));
-    w->Action("actFuncShouZhi")->trigger();
-    QCOMPARE(pane(w.get(), "panMessage"), QStringLiteral("正在检查新版本……"));
 }
 
 void TestAnalysisViews::annualSubtotalRowApart()

@@ -385,13 +385,6 @@ void TfrmMain::showStatus(const QString &text)
     panMessage->setText(text);
 }
 
-void TfrmMain::withdrawStatus(const QString &text)
-{
-    if (text.isEmpty() || m_statusText != text) return;
-    m_statusText.clear();
-    panMessage->clear();
-}
-
 void TfrmMain::showHint(const QString &hint) { panMessage->setText(hint.isEmpty() ? m_statusText : hint); }
 
 bool TfrmMain::event(QEvent *e)

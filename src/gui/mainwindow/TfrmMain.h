@@ -136,7 +136,6 @@ public:
     void editRecord() override { EditRecord(); }
     bool guard(const std::function<void()> &f) override { return Guard(f); }
     void showStatus(const QString &text) override;
-    void withdrawStatus(const QString &text) override;
     TMoney *sharedStore(const QString &table) override;
     bool showRecord(const QString &table, qlonglong id) override;
 

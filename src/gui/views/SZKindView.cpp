@@ -17,7 +17,6 @@
 #include "widgets/ToolbarLayout.h"
 
 #include <QAction>
-#include <QHideEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -55,21 +54,8 @@ SZKindView::SZKindView(ViewHost &host, TMoney &store, const TMoney &ledger, TCha
     // The share of the selected row in the status bar.
     connect(grdSZKind->grid(), &StoreGrid::currentRowChanged, this, [this](int row) {
         const QString text = ShareText(row);
-        if (text.isEmpty()) return;
-        m_shareShown = text;
-        m_host.showStatus(text);
+        if (!text.isEmpty()) m_host.showStatus(text);
     });
-}
-
-void SZKindView::hideEvent(QHideEvent *e)
-{
-    // Another page shows its own rows: the share spoke of this one's. (A
-    // minimised window keeps it.)
-    if (!e->spontaneous()) {
-        m_host.withdrawStatus(m_shareShown);
-        m_shareShown.clear();
-    }
-    View::hideEvent(e);
 }
 
 QString SZKindView::ShareText(int row) const

@@ -54,12 +54,7 @@ public:
     /// shows it when the row is selected: "占比：23.5%（1,234.00 / 合计 5,251.00）".
     QString ShareText(int row) const;
 
-protected:
-    /// Leaving the view takes its row's share out of the status bar.
-    void hideEvent(QHideEvent *e) override;
-
 private:
-    QString m_shareShown; ///< the share text this view put in the status bar
     void buildToolbar();
     void readColourSettings();
     QAction *analysisAction(const char *name, int row, const QString &caption);

@@ -42,9 +42,6 @@ public:
     virtual bool guard(const std::function<void()> &f) = 0;
     /// A short text in the status bar's message pane.
     virtual void showStatus(const QString &text) = 0;
-    /// Clears the message pane when it still shows `text` (a view's word
-    /// about its own rows, taken back when the view is left).
-    virtual void withdrawStatus(const QString &text) { (void)text; }
     /// The shared store that serves `table` ("price" …), or null: a dialog
     /// that also writes another table (the ledger's price panel) reaches it here.
     virtual TMoney *sharedStore(const QString &table) { (void)table; return nullptr; }
