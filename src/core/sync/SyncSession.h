@@ -48,6 +48,8 @@ public:
     bool active() const { return bool(m_folder); }
     QString folder() const;
     SyncLedger *ledger() const { return m_ledger.get(); }
+    /// The folder as this computer sees it (null when not syncing).
+    SyncFolder *syncFolder() const { return m_folder.get(); }
     /// 立即同步: captures the settings, writes, applies and folds.
     SyncFolder::Result syncNow();
     /// The seconds between periodic looks.

@@ -28,7 +28,7 @@ TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QStrin
     setObjectName(QStringLiteral("frmSync"));
     setWindowTitle(Messages::caption() + QStringLiteral("-多台电脑同步"));
     setModal(true);
-    resize(760, 460);
+    resize(760, 580);
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(QStringLiteral("每台电脑保留自己完整的账本；选一个由同步软件（推荐 Syncthing）在各台电脑间保持一致的文件夹，"
                                             "各台电脑的更改经由它互相送达。账本文件本身不放在同步文件夹中。"),
@@ -83,6 +83,23 @@ TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QStrin
     lblState->setWordWrap(true);
     layout->addWidget(lblState);
 
+    // The family's computers; one that is gone for good can be removed, so
+    // that old files can be folded and a new computer's ids granted.
+    lstComputers = new QTreeWidget(this);
+    lstComputers->setObjectName(QStringLiteral("lstComputers"));
+    lstComputers->setRootIsDecorated(false);
+    lstComputers->setHeaderLabels({QStringLiteral("电脑"), QStringLiteral("最近一次同步"), QStringLiteral("状态")});
+    lstComputers->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    lstComputers->setMaximumHeight(130);
+    layout->addWidget(BuddyLabel(QStringLiteral("家里的电脑(&M)："), lstComputers, this));
+    auto *computersRow = new QHBoxLayout;
+    computersRow->addWidget(lstComputers, 1);
+    btnRemoveComputer = new QPushButton(QStringLiteral("移出所选电脑(&D)"), this);
+    btnRemoveComputer->setObjectName(QStringLiteral("btnRemoveComputer"));
+    btnRemoveComputer->setAccessibleName(QStringLiteral("把所选电脑移出家庭账本"));
+    computersRow->addWidget(btnRemoveComputer, 0, Qt::AlignTop);
+    layout->addLayout(computersRow);
+
     lstConflicts = new QTreeWidget(this);
     lstConflicts->setObjectName(QStringLiteral("lstConflicts"));
     lstConflicts->setRootIsDecorated(false);
@@ -115,12 +132,15 @@ TfrmSync::TfrmSync(SyncSession &session, const QString &userFolder, const QStrin
     connect(lstConflicts, &QTreeWidget::itemActivated, this, [this] { RestoreSelected(); });
     connect(lstConflicts, &QTreeWidget::currentItemChanged, this, [this] { updateState(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnRemoveComputer, &QPushButton::clicked, this, &TfrmSync::RemoveSelectedComputer);
+    connect(lstComputers, &QTreeWidget::currentItemChanged, this, [this] { updateState(); });
     connect(edtComputerName, &QLineEdit::editingFinished, this, [this] {
         const QString name = edtComputerName->text().trimmed();
         if (m_session.ledger() && !name.isEmpty() && name != m_session.ledger()->name()) m_session.ledger()->setName(name);
     });
     edtFolder->setText(QDir::toNativeSeparators(SyncSession::FolderSetting(m_user)));
     RefreshConflicts();
+    RefreshComputers();
     updateState();
 }
 
@@ -133,6 +153,8 @@ void TfrmSync::updateState()
     if (active && !edtComputerName->hasFocus()) edtComputerName->setText(m_session.ledger()->name());
     const QTreeWidgetItem *item = lstConflicts->currentItem();
     btnRestore->setEnabled(active && item && !item->data(0, Qt::UserRole + 1).toBool());
+    const QTreeWidgetItem *computer = lstComputers->currentItem();
+    btnRemoveComputer->setEnabled(active && computer && computer->data(0, Qt::UserRole + 1).toBool());
     if (!active && lblState->text().isEmpty()) lblState->setText(QStringLiteral("这份账本没有与其他电脑同步。"));
 }
 
@@ -152,6 +174,49 @@ void TfrmSync::RefreshConflicts()
     // Time, computer, record and number shown whole; the version takes the rest.
     for (int c = 0; c < 4; ++c) lstConflicts->resizeColumnToContents(c);
     if (lstConflicts->topLevelItemCount() > 0) lstConflicts->setCurrentItem(lstConflicts->topLevelItem(0));
+}
+
+void TfrmSync::RefreshComputers()
+{
+    const QString current = lstComputers->currentItem() ? lstComputers->currentItem()->data(0, Qt::UserRole).toString() : QString();
+    lstComputers->clear();
+    SyncFolder *folder = m_session.syncFolder();
+    if (!folder) return;
+    for (const SyncFolder::Member &m : folder->members()) {
+        QString state;
+        if (m.self) state = m.settled ? QStringLiteral("本机") : QStringLiteral("本机；记录编号待家里其他电脑确认，新记的账暂留本机");
+        else if (m.left) state = QStringLiteral("已移出");
+        else if (!m.settled) state = QStringLiteral("新加入，记录编号待确认");
+        const QString seen = m.lastSeen.isValid() ? m.lastSeen.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("文件夹中没有它的文件");
+        auto *item = new QTreeWidgetItem(lstComputers, {m.name, seen, state});
+        item->setData(0, Qt::UserRole, QStringLiteral("%1").arg(m.node, 16, 16, QLatin1Char('0')));
+        // Removable: another computer not removed yet.
+        item->setData(0, Qt::UserRole + 1, !m.self && !m.left);
+        if (item->data(0, Qt::UserRole).toString() == current) lstComputers->setCurrentItem(item);
+    }
+    if (!lstComputers->currentItem() && lstComputers->topLevelItemCount() > 0) lstComputers->setCurrentItem(lstComputers->topLevelItem(0));
+}
+
+bool TfrmSync::RemoveSelectedComputer()
+{
+    const QTreeWidgetItem *item = lstComputers->currentItem();
+    SyncFolder *folder = m_session.syncFolder();
+    if (!item || !folder || !item->data(0, Qt::UserRole + 1).toBool()) return false;
+    const QString name = item->text(0);
+    if (!Messages::question(this, QStringLiteral("“%1”最近一次同步：%2。\n只在这台电脑已不再使用（卖掉、坏了或重装了系统）时移出它："
+                                                 "移出后家里的电脑不再等它，旧的同步文件可以清理，新加入的电脑也不用等它确认。"
+                                                 "它以后若再打开这份账本，会被告知需要重新加入。移出吗？")
+                                      .arg(name, item->text(1))))
+        return false;
+    try {
+        folder->markLeft(item->data(0, Qt::UserRole).toString().toULongLong(nullptr, 16));
+    } catch (const VeloraError &e) {
+        Messages::error(this, e.message());
+        return false;
+    }
+    SyncNow();
+    lblState->setText(QStringLiteral("已把“%1”移出家庭账本。").arg(name));
+    return true;
 }
 
 bool TfrmSync::ChooseFolder(const QString &chosen)
@@ -212,7 +277,11 @@ bool TfrmSync::SyncNow()
         // What holds the first waiting file (a file refused by the passphrase check among them).
         if (r.held && !r.problems.isEmpty()) text += QStringLiteral("。\n") + r.problems.first();
         else text += QStringLiteral("。");
+        // Why this computer's new records stay here for now.
+        if (!r.waiting.isEmpty()) text += u'\n' + r.waiting;
+        if (r.leftFamily) text = SyncFolder::LeftFamilyText();
         lblState->setText(text);
+        RefreshComputers();
         if (r.applied > 0) emit recordsChanged();
         RefreshConflicts();
         updateState();
@@ -247,6 +316,7 @@ void TfrmSync::StopSync()
     edtFolder->clear();
     lblState->setText(QStringLiteral("已停止同步。本机的账本保持原样。"));
     RefreshConflicts();
+    RefreshComputers();
     updateState();
 }
 

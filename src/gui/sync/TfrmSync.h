@@ -12,6 +12,8 @@ class SyncSession;
 /// the family, 立即同步 with what it did, and the "同步冲突" list: every
 /// version that lost to a later change on another computer, with the
 /// computer and the time; "恢复所选版本" brings one back as a new change.
+/// The family's computers are listed with their last look; one that is no
+/// longer used can be removed from the family (after a question).
 class TfrmSync : public QDialog {
     Q_OBJECT
 public:
@@ -31,12 +33,17 @@ public:
     /// it was wrong or none is typed (the message shown).
     bool UsePassphrase();
     void RefreshConflicts();
+    /// Lists the family's computers: name, last look, state.
+    void RefreshComputers();
+    /// Removes the selected computer from the family after the question;
+    /// false when none (or this one) is selected or the answer was No.
+    bool RemoveSelectedComputer();
 
     QLineEdit *edtFolder = nullptr, *edtComputerName = nullptr, *edtPassphrase = nullptr;
     QPushButton *btnChooseFolder = nullptr, *btnSyncNow = nullptr, *btnStopSync = nullptr, *btnRestore = nullptr,
-                *btnClose = nullptr, *btnPassphrase = nullptr;
+                *btnClose = nullptr, *btnPassphrase = nullptr, *btnRemoveComputer = nullptr;
     QLabel *lblState = nullptr;
-    QTreeWidget *lstConflicts = nullptr;
+    QTreeWidget *lstConflicts = nullptr, *lstComputers = nullptr;
 
 signals:
     /// The records changed (joined, applied, restored): views read them again.
