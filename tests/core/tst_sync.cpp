@@ -488,7 +488,10 @@ void TestSync::simultaneousClaimsNeverShareIds()
     // away the moved transfer and rule, and redo brings them back.
     QVERIFY(History(loser.db).Undo().done);
     QCOMPARE(loser.scalar(QStringLiteral("SELECT count(*) FROM trans")), 1);
-    QVERIFY(History(loser.db).Redo().done);
+    // Brought back by redo, or, when other computers' steps came after it
+    // (the undo was then a step of its own), by undoing that undo.
+    History again(loser.db);
+    QVERIFY(again.CanRedo() ? again.Redo().done : again.Undo().done);
     QCOMPARE(transfers(loser), transfers(a));
 }
 
