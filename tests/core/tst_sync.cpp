@@ -102,15 +102,6 @@ void copyAll(const QString &from, const QString &to)
     }
 }
 
-void setColumn(Computer &c, qint64 id, const QString &column, const QVariant &value)
-{
-    HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
-    SqlClause s = SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET %1=? WHERE id=?").arg(QuoteIdent(column)));
-    s.binds << value << qlonglong(id);
-    c.db->exec(s);
-    step.commit();
-}
-
 
 /// A column value one computer wrote to a record with one of its commits.
 struct Written {
@@ -566,7 +557,7 @@ void TestSync::aJoiningComputerTakesTheSnapshotAndLaterChanges()
     Computer &a = *fam[0], &b = *fam[1];
     QCOMPARE(b.rows(), a.rows());
     a.add(QStringLiteral("交通"), QStringLiteral("4"));
-    setColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
+    SetColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
     a.folder->syncNow();
     deliverAll(a, b);
     const SyncFolder::Result r = b.folder->syncNow();
@@ -677,9 +668,9 @@ void TestSync::laterChangeWinsAndTheLoserCanBeRestored()
     auto fam = family(2, 1);
     Computer &a = *fam[0], &b = *fam[1];
     Clock::set(QDateTime::currentDateTime().addSecs(60));
-    setColumn(a, 1, QStringLiteral("money"), 40.0);
+    SetColumn(a, 1, QStringLiteral("money"), 40.0);
     Clock::set(QDateTime::currentDateTime().addSecs(120));
-    setColumn(b, 1, QStringLiteral("money"), 45.5); // later
+    SetColumn(b, 1, QStringLiteral("money"), 45.5); // later
     Clock::reset();
     a.folder->syncNow();
     b.folder->syncNow();
@@ -711,8 +702,8 @@ void TestSync::changesOfDifferentColumnsBothStay()
 {
     auto fam = family(2, 1);
     Computer &a = *fam[0], &b = *fam[1];
-    setColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
-    setColumn(b, 1, QStringLiteral("money"), 12.0);
+    SetColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
+    SetColumn(b, 1, QStringLiteral("money"), 12.0);
     a.folder->syncNow();
     b.folder->syncNow();
     deliverAll(a, b);
@@ -741,7 +732,7 @@ void TestSync::deletionAgainstChange()
     Clock::set(deleteFirst ? first : second);
     a.store->DeleteById(1);
     Clock::set(deleteFirst ? second : first);
-    setColumn(b, 1, QStringLiteral("note"), QStringLiteral("改过"));
+    SetColumn(b, 1, QStringLiteral("note"), QStringLiteral("改过"));
     Clock::reset();
     a.folder->syncNow();
     b.folder->syncNow();
@@ -933,8 +924,8 @@ void TestSync::threeComputersConverge()
             c.add(subkinds.at(int(rng.bounded(subkinds.size()))), QString::number(rng.bounded(500)));
         } else if (op <= 4) {
             const qint64 id = ids.at(int(rng.bounded(ids.size())));
-            if (rng.bounded(2)) setColumn(c, id, QStringLiteral("money"), double(rng.bounded(10000)) / 100.0);
-            else setColumn(c, id, QStringLiteral("note"), QStringLiteral("备注%1").arg(rng.bounded(50)));
+            if (rng.bounded(2)) SetColumn(c, id, QStringLiteral("money"), double(rng.bounded(10000)) / 100.0);
+            else SetColumn(c, id, QStringLiteral("note"), QStringLiteral("备注%1").arg(rng.bounded(50)));
         } else if (op == 5) {
             c.store->DeleteById(int(ids.at(int(rng.bounded(ids.size())))));
         } else if (op == 6) {

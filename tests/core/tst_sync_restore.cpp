@@ -23,15 +23,6 @@ namespace {
 const QString kList = QStringLiteral("list.ini");
 const QString kPay = QStringLiteral("shouzhi_paymode");
 
-void setColumn(SyncComputer &c, qint64 id, const QString &column, const QVariant &value)
-{
-    HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
-    SqlClause s = SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET %1=? WHERE id=?").arg(QuoteIdent(column)));
-    s.binds << value << qlonglong(id);
-    c.db->exec(s);
-    step.commit();
-}
-
 void removeRecord(SyncComputer &c, qint64 id)
 {
     HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("删除"));
@@ -96,7 +87,7 @@ BackupInfo TestSyncRestore::familyWithBackup(SyncComputer &a, SyncComputer &b, i
     // After the backup: a record added, one changed, one deleted and a list
     // entry renamed on A; a record added on B; both see everything.
     a.add(QStringLiteral("交通"), QStringLiteral("4"));
-    setColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
+    SetColumn(a, 1, QStringLiteral("note"), QStringLiteral("早饭"));
     removeRecord(a, 2);
     WriteIniString(a.user + kList, kPay, QStringLiteral("s2"), QStringLiteral("信用卡"));
     a.folder->syncNow();

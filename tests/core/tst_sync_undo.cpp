@@ -14,15 +14,6 @@
 
 namespace {
 
-void setColumn(SyncComputer &c, qint64 id, const QString &column, const QVariant &value)
-{
-    HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
-    SqlClause s = SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET %1=? WHERE id=?").arg(QuoteIdent(column)));
-    s.binds << value << qlonglong(id);
-    c.db->exec(s);
-    step.commit();
-}
-
 QString cell(SyncComputer &c, qint64 id, const QString &column)
 {
     SqlClause s = SqlClause::Raw(QStringLiteral("SELECT %1 FROM shouzhi WHERE id=?").arg(QuoteIdent(column)));
@@ -64,9 +55,9 @@ void TestSyncUndo::undoTakesBackThisComputersOwnStep()
     b.folder->syncNow();
 
     // B changes record 1's amount; A, not having seen it, changes a note.
-    setColumn(b, 1, QStringLiteral("money"), 121.0);
+    SetColumn(b, 1, QStringLiteral("money"), 121.0);
     b.folder->syncNow();
-    setColumn(a, remoteRecord, QStringLiteral("note"), QStringLiteral("早饭和咖啡"));
+    SetColumn(a, remoteRecord, QStringLiteral("note"), QStringLiteral("早饭和咖啡"));
     a.folder->syncNow();
     b.receiveFrom(a);
     b.folder->syncNow(); // the newest step on B is now "同步：来自 妈妈的电脑"

@@ -1,5 +1,6 @@
 #pragma once
 #include "StoreFixture.h"
+#include "store/History.h"
 #include "store/SqliteDb.h"
 #include "store/TMoney.h"
 #include "sync/SyncFolder.h"
@@ -119,3 +120,14 @@ struct SyncComputer {
         return out;
     }
 };
+
+/// Sets one column of a ledger record on computer `c`, as one step of its
+/// history (a change a family makes in the entry dialog).
+inline void SetColumn(SyncComputer &c, qint64 id, const QString &column, const QVariant &value)
+{
+    HistoryStep step(*c.db, QStringLiteral("收支"), QStringLiteral("修改"));
+    SqlClause s = SqlClause::Raw(QStringLiteral("UPDATE shouzhi SET %1=? WHERE id=?").arg(QuoteIdent(column)));
+    s.binds << value << qlonglong(id);
+    c.db->exec(s);
+    step.commit();
+}
